@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+
+// The one point through which the camera link reads the time and waits.
+// Production uses a monotonic clock that sleeps; tests install a virtual
+// clock that only moves when something waits, so no test really waits.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds, 32 bits, wrapping.
+  virtual uint32_t NowMs() = 0;
+  // Blocks for at least `ms` milliseconds (at most a few more). A real clock
+  // sleeps in short slices and runs the idle hook between them.
+  virtual void WaitMs(uint32_t ms) = 0;
+};
+
+// The clock in force; the monotonic system clock unless a test set another.
+Clock& CurrentClock();
+// Installs `clock` (not owned); nullptr restores the system clock.
+void SetClock(Clock* clock);
+
+// The idle hook lets a front end keep its windows painted while the link
+// waits; it must not process user input. Called at most every few tens of
+// milliseconds during long waits. nullptr removes it.
+using IdleHook = void (*)();
+void SetIdleHook(IdleHook hook);
+void RunIdleHook();
+
+// Longest slice that a wait may block before it runs the idle hook again.
+inline constexpr uint32_t kIdleSliceMs = 25;
+
+// The millisecond clock of the camera link.
+uint32_t NowMs();
+// Waits until at least `ms` milliseconds have passed (across the wrap of the
+// clock too) and returns the clock read after that. PauseMs(0) == NowMs().
+uint32_t PauseMs(uint32_t ms);
+
+// Milliseconds from `since` to `now`, correct across the wrap.
+inline uint32_t ElapsedMs(uint32_t since, uint32_t now) { return now - since; }

@@ -1,0 +1,37 @@
+#include "res/string_table.h"
+
+namespace {
+
+struct Entry {
+  int id;
+  const char* text;
+};
+
+constexpr Entry kTable[] = {
+    {2, "Norvo JT605 Zoom Camera Update Software\nJt605fw\nJt605fw Document\n\n\nJt605fw.Document\nJt605fw Document"},
+    {3, "Norvo JT605 Zoom Camera Update Software"},
+    {4, "\nSelected firmware matches camera version."},
+    {5, "The camera contains images,\ruse the camera application to save and delete the images before downloading firmware.   "},
+    {6, "Camera can not be found. Please exit and verify that\nthe camera is on and has been properly connected."},
+    {10, "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. "},
+    {11, "Firmware Files (*.fw )   |*.fw||  "},
+    {12, "File open or read error!"},
+    {13, "File not found error!"},
+    {15, "File selection was canceled !"},
+    {16, "Select the communication port. "},
+    {17, "Camera ID"},
+    {19, "Firmware Version"},
+    {20, "\nSelected file is wrong.\nTo select correct file, click Continue button."},
+    {21, "Firmware %c.%c%c was successfully installed in your Norvo Lumiscape Prism JT605 Zoom Camera!"},
+    {22, "Searching for Norvo Lumiscape Prism JT605 Zoom Camera ..."},
+    {57344, "Norvo JT605 Zoom Camera Update Software"},
+};
+
+}  // namespace
+
+const char* LoadString(int id) {
+  for (const Entry& entry : kTable) {
+    if (entry.id == id) return entry.text;
+  }
+  return "";
+}
