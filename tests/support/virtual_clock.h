@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "link/clock.h"
+
+// A clock that moves only when the code under test waits or the fake line
+// spends line time. Kept in microseconds so that byte times at high speeds
+// add up exactly; NowMs() truncates. Installs itself for its lifetime.
+class VirtualClock : public Clock {
+ public:
+  explicit VirtualClock(uint32_t startMs = 1000);
+  ~VirtualClock() override;  // restores the system clock
+
+  uint32_t NowMs() override;
+  void WaitMs(uint32_t ms) override;
+
+  uint64_t NowUs() const { return nowUs; }
+  void AdvanceUs(uint64_t us) { nowUs += us; }
+  // Moves forward to `us` (never back).
+  void AdvanceToUs(uint64_t us) {
+    if (us > nowUs) nowUs = us;
+  }
+  // Total of all WaitMs calls, to tell waiting from line time.
+  uint64_t WaitedMs() const { return waitedMs; }
+
+ private:
+  uint64_t nowUs;
+  uint64_t waitedMs = 0;
+};
