@@ -58,6 +58,23 @@ inline constexpr milliseconds kHandshakeSettle{20};
 inline constexpr milliseconds kCompletionTimeout{3000};
 inline constexpr milliseconds kBeginDownloadTimeout{30000};
 
+// Camera commands: status, connection and speed.
+inline constexpr uint8_t kStateOrdinary = 3;  // status state codes the updater accepts
+inline constexpr uint8_t kStateUpdate = 4;
+inline constexpr milliseconds kStatusSettle{10};        // after a status query that succeeded
+inline constexpr milliseconds kSpeedSettle{400};        // speed change, then status query
+inline constexpr milliseconds kRecoveryStart{1500};     // first query failed, before the passes
+inline constexpr milliseconds kRecoveryPreBreak{100};
+inline constexpr milliseconds kRecoveryBreak{350};      // break held on the line
+inline constexpr milliseconds kRecoveryPostBreak{100};
+inline constexpr milliseconds kRecoveryHostSettle{200}; // after the host went back to 9600
+inline constexpr milliseconds kRecoverySpeedSettle{200};
+inline constexpr milliseconds kConnectStepPause{100};   // between the steps of a connection
+inline constexpr milliseconds kScanRetryPause{1000};    // between the tries on one port
+inline constexpr milliseconds kUpdateModeSettle{500};   // 0x8D done, before the handshake
+inline constexpr int kFirstPort = 1;                    // COM1
+inline constexpr int kLastPort = 9;                     // COM9
+
 // Firmware image.
 inline constexpr size_t kFirmwareImageSize = 524288;
 inline constexpr size_t kFirmwareBlockSize = 256;

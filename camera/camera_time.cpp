@@ -1,0 +1,47 @@
+#include "camera/camera_time.h"
+
+#include <ctime>
+
+namespace {
+
+constexpr int kEpochYear = 97;  // 1997, as years since 1900
+
+void Clear(CameraTime* out) { *out = CameraTime{}; }
+
+}  // namespace
+
+void DecodeCameraTime(uint32_t clock, CameraTime* out) {
+  if (out == nullptr) return;
+
+  // The camera counts from midnight of 1 January 1997 in local standard time.
+  std::tm epoch{};
+  epoch.tm_year = kEpochYear;
+  epoch.tm_mon = 0;
+  epoch.tm_mday = 1;
+  epoch.tm_isdst = 0;
+  const std::time_t base = std::mktime(&epoch);
+  if (base == static_cast<std::time_t>(-1)) {
+    Clear(out);
+    return;
+  }
+
+  // A 64-bit time value: the clock's 2^32 half-seconds reach into 2065,
+  // well past the end of a 32-bit time value in 2038.
+  static_assert(sizeof(std::time_t) >= 8, "camera clock needs a 64-bit time_t");
+  const std::time_t when = base + static_cast<std::time_t>(clock / 2);  // odd half-second dropped
+
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr) {
+    Clear(out);
+    return;
+  }
+  out->second = static_cast<int16_t>(local.tm_sec);
+  out->minute = static_cast<int16_t>(local.tm_min);
+  out->hour = static_cast<int16_t>(local.tm_hour);
+  out->day = static_cast<int16_t>(local.tm_mday);
+  out->month = static_cast<int16_t>(local.tm_mon);
+  out->year = static_cast<int16_t>(local.tm_year);
+  out->weekday = static_cast<int16_t>(local.tm_wday);
+  out->yearDay = static_cast<int16_t>(local.tm_yday);
+  out->dst = static_cast<int16_t>(local.tm_isdst);
+}
