@@ -1,0 +1,23 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "link/serial_device.h"
+#include "platform/com_port_names.h"
+#include "platform/tty_io.h"
+
+// Opens COM1..COM9 as the tty devices they resolve to (see com_port_names.h);
+// a name that starts with '/' is taken as a device path as it is.
+class PosixSerialBackend final : public SerialBackend {
+ public:
+  PosixSerialBackend();
+  PosixSerialBackend(TtyIo& io, PortSystem system);
+
+  // Null with ENOENT when nothing is behind the name; otherwise the errno of
+  // the failed open (EACCES: no permission, EBUSY: in use, ENOTTY: not a tty).
+  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
+
+ private:
+  TtyIo& io;
+  PortSystem system;
+};

@@ -1,0 +1,340 @@
+#include "platform/termios_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "link/clock.h"
+
+namespace {
+
+// Bits on the wire per byte in 8N1: start, eight data bits, stop.
+constexpr uint64_t kBitsPerByte = 10;
+
+// Runs the idle hook once per slice of waiting, however the wait is cut up.
+class IdlePacer {
+ public:
+  void Tick() {
+    if (ElapsedMs(last, NowMs()) >= kIdleSliceMs) {
+      RunIdleHook();
+      last = NowMs();
+    }
+  }
+
+ private:
+  uint32_t last = NowMs();
+};
+
+// A total time-out of `multiplier` per byte plus `constant`; false when both
+// are 0, which means no limit.
+bool TotalLimit(uint32_t multiplier, uint32_t constant, size_t count, uint32_t& limitMs) {
+  if (multiplier == 0 && constant == 0) return false;
+  uint64_t total = uint64_t{multiplier} * count + constant;
+  limitMs = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
+  return true;
+}
+
+bool Transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+struct BaudCode {
+  tcflag_t code;
+  uint32_t rate;
+};
+constexpr BaudCode kBaudCodes[] = {
+    {B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},
+    {B150, 150},       {B200, 200},       {B300, 300},       {B600, 600},
+    {B1200, 1200},     {B1800, 1800},     {B2400, 2400},     {B4800, 4800},
+    {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
+    {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
+};
+
+uint32_t OutputRate(const termios2& t) {
+  tcflag_t code = t.c_cflag & CBAUD;
+  if (code == BOTHER) return t.c_ospeed;
+  for (const BaudCode& entry : kBaudCodes)
+    if (entry.code == code) return entry.rate;
+  return t.c_ospeed;
+}
+
+uint8_t ByteSize(tcflag_t cflag) {
+  switch (cflag & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+  }
+}
+
+tcflag_t SizeFlag(uint8_t byteSize) {
+  switch (byteSize) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+// Binary transfers: nothing on the way in or out is translated, echoed,
+// taken as a signal or as in-band flow control. XON/XOFF is cleared along
+// with the rest: a tty's default has IXON on, and firmware bytes 0x11 and
+// 0x13 would vanish.
+void MakeRaw(termios2& t) {
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXON | IXOFF |
+                 IXANY | IMAXBEL);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // Reads never block in the driver; the time-outs are ours, in poll().
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+}
+
+bool IsRaw(const termios2& t) {
+  return !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_oflag & OPOST) &&
+         !(t.c_iflag & (ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF));
+}
+
+}  // namespace
+
+std::unique_ptr<TermiosDevice> TermiosDevice::Open(TtyIo& io, const std::string& path, int& error) {
+  // Non-blocking so that neither the open (carrier detect) nor any later
+  // call can block in the driver; every wait is a poll() of our own.
+  int fd = io.Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  auto giveUp = [&](int why) {
+    error = why;
+    io.Close(fd);
+    return nullptr;
+  };
+  termios2 original{};
+  if (io.GetAttributes(fd, original) != 0) return giveUp(errno == EINVAL ? ENOTTY : errno);
+  // The lock keeps out every program that locks as well (and a second
+  // updater, also when run as root, which TIOCEXCL does not stop).
+  if (io.Flock(fd, LOCK_EX | LOCK_NB) != 0) return giveUp(errno == EWOULDBLOCK ? EBUSY : errno);
+  if (io.SetExclusive(fd, true) != 0) return giveUp(errno);
+  // Level converters powered from the handshake lines need DTR and RTS up,
+  // as a Windows port has them after opening. A pty has no modem lines.
+  io.RaiseModemLines(fd, TIOCM_DTR | TIOCM_RTS);
+  error = 0;
+  return std::unique_ptr<TermiosDevice>(new TermiosDevice(io, fd, original));
+}
+
+TermiosDevice::TermiosDevice(TtyIo& io, int fd, const termios2& original)
+    : io(io), fd(fd), original(original), baudRate(OutputRate(original)) {}
+
+TermiosDevice::~TermiosDevice() {
+  // Bytes still queued would make close() wait for them (up to 30 s on a
+  // line held by flow control); everything the link sent has left already.
+  io.Flush(fd, TCOFLUSH);
+  io.SetAttributes(fd, original);
+  io.SetExclusive(fd, false);
+  io.Close(fd);
+}
+
+bool TermiosDevice::Fail(int error) {
+  lastError = error;
+  return false;
+}
+
+// The device is gone (unplugged adapter, closed pty master): fail at once
+// rather than wait out a time-out or spin on a descriptor that stays ready.
+bool TermiosDevice::CheckSignals(short revents) {
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return Fail(EIO);
+  return true;
+}
+
+bool TermiosDevice::SetQueueSizes(uint32_t, uint32_t) {
+  // The tty layer's buffers are fixed and larger than anything the link queues.
+  return true;
+}
+
+bool TermiosDevice::GetSettings(LineSettings& settings) {
+  termios2 t{};
+  if (io.GetAttributes(fd, t) != 0) return Fail(errno);
+  settings.baudRate = OutputRate(t);
+  settings.byteSize = ByteSize(t.c_cflag);
+  settings.parity = !(t.c_cflag & PARENB) ? Parity::None
+                    : (t.c_cflag & PARODD) ? Parity::Odd
+                                           : Parity::Even;
+  settings.stopBits = (t.c_cflag & CSTOPB) ? StopBits::Two : StopBits::One;
+  settings.binary = IsRaw(t);
+  settings.parityCheck = (t.c_iflag & INPCK) != 0;
+  settings.abortOnError = abortOnError;
+  baudRate = settings.baudRate;
+  return true;
+}
+
+bool TermiosDevice::SetSettings(const LineSettings& settings) {
+  // A tty cannot run a serial line in text mode the way the link would
+  // need it, so only binary mode is offered.
+  if (!settings.binary || settings.baudRate == 0 || settings.byteSize < 5 ||
+      settings.byteSize > 8)
+    return Fail(EINVAL);
+  termios2 t{};
+  if (io.GetAttributes(fd, t) != 0) return Fail(errno);
+  MakeRaw(t);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CBAUD | CIBAUD);
+  t.c_cflag |= SizeFlag(settings.byteSize) | CREAD | CLOCAL;
+  if (settings.parity != Parity::None) t.c_cflag |= PARENB;
+  if (settings.parity == Parity::Odd) t.c_cflag |= PARODD;
+  if (settings.stopBits == StopBits::Two) t.c_cflag |= CSTOPB;
+  if (settings.parityCheck)
+    t.c_iflag |= INPCK;
+  else
+    t.c_iflag &= ~INPCK;
+  // Any rate, 56000 included, as a plain number; input follows output
+  // because the input speed bits are left at 0.
+  t.c_cflag |= BOTHER;
+  t.c_ospeed = settings.baudRate;
+  t.c_ispeed = settings.baudRate;
+  if (io.SetAttributes(fd, t) != 0) return Fail(errno);
+  baudRate = settings.baudRate;
+  abortOnError = settings.abortOnError;
+  return true;
+}
+
+bool TermiosDevice::ClearError(QueueCounts& counts) {
+  // No sticky error state to clear on a tty: this only reads the counts.
+  int in = 0, out = 0;
+  if (io.InputQueue(fd, in) != 0) return Fail(errno);
+  if (io.OutputQueue(fd, out) != 0) return Fail(errno);
+  counts.inQueue = static_cast<uint32_t>(std::max(in, 0));
+  counts.outQueue = static_cast<uint32_t>(std::max(out, 0));
+  return true;
+}
+
+bool TermiosDevice::Purge(Queue queue) {
+  if (io.Flush(fd, queue == Queue::Input ? TCIFLUSH : TCOFLUSH) != 0) return Fail(errno);
+  return true;
+}
+
+bool TermiosDevice::GetTimeouts(Timeouts& result) {
+  result = timeouts;
+  return true;
+}
+
+bool TermiosDevice::SetTimeouts(const Timeouts& value) {
+  timeouts = value;
+  return true;
+}
+
+// Before the first byte only the total time-out limits the wait; after it,
+// also the interval since the latest byte. Returns true on a short read too;
+// false only when the device refused the read or went away.
+bool TermiosDevice::Read(uint8_t* buffer, size_t count, size_t& got) {
+  got = 0;
+  uint32_t totalMs = 0;
+  const bool limited =
+      TotalLimit(timeouts.readTotalMultiplier, timeouts.readTotalConstant, count, totalMs);
+  const uint32_t start = NowMs();
+  uint32_t lastByte = start;
+  IdlePacer idle;
+  while (got < count) {
+    ssize_t n = io.Read(fd, buffer + got, count - got);
+    if (n < 0 && !Transient(errno)) return Fail(errno);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+      lastByte = NowMs();
+      continue;
+    }
+    // Nothing waiting: block in poll() for as long as the time-outs allow,
+    // in slices so the idle hook runs; poll() returns as soon as data come.
+    const uint32_t now = NowMs();
+    uint32_t waitMs = kIdleSliceMs;
+    if (limited) {
+      uint32_t elapsed = ElapsedMs(start, now);
+      if (elapsed >= totalMs) return true;
+      waitMs = std::min(waitMs, totalMs - elapsed);
+    }
+    if (got > 0 && timeouts.readInterval != 0) {
+      uint32_t quiet = ElapsedMs(lastByte, now);
+      if (quiet >= timeouts.readInterval) return true;
+      waitMs = std::min(waitMs, timeouts.readInterval - quiet);
+    }
+    short revents = 0;
+    int ready = io.Poll(fd, POLLIN, static_cast<int>(waitMs), revents);
+    if (ready < 0 && errno != EINTR) return Fail(errno);
+    if (ready > 0 && !CheckSignals(revents)) return false;
+    idle.Tick();
+  }
+  return true;
+}
+
+// Passes all bytes to the driver, then waits for them to leave it: a plain
+// write() returns while they still sit in the output queue, where a discard
+// of that queue right after (as the link does after every acknowledgement)
+// would destroy them. Limited by the write time-out over both phases; on
+// time-out `written` counts the bytes that did leave and the call succeeds.
+bool TermiosDevice::Write(const uint8_t* buffer, size_t count, size_t& written) {
+  written = 0;
+  uint32_t limitMs = 0;
+  const bool limited =
+      TotalLimit(timeouts.writeTotalMultiplier, timeouts.writeTotalConstant, count, limitMs);
+  const uint32_t start = NowMs();
+  IdlePacer idle;
+  size_t sent = 0;
+  while (sent < count) {
+    ssize_t n = io.Write(fd, buffer + sent, count - sent);
+    if (n < 0 && !Transient(errno)) return Fail(errno);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    // The driver is full: wait for room.
+    uint32_t waitMs = kIdleSliceMs;
+    if (limited) {
+      uint32_t elapsed = ElapsedMs(start, NowMs());
+      if (elapsed >= limitMs) break;
+      waitMs = std::min(waitMs, limitMs - elapsed);
+    }
+    short revents = 0;
+    int ready = io.Poll(fd, POLLOUT, static_cast<int>(waitMs), revents);
+    if (ready < 0 && errno != EINTR) return Fail(errno);
+    if (ready > 0 && !CheckSignals(revents)) return false;
+    idle.Tick();
+  }
+  int queued = 0;
+  if (!AwaitDrain(start, limited, limitMs, queued)) return false;
+  written = sent - std::min(sent, static_cast<size_t>(queued));
+  return true;
+}
+
+// tcdrain() would do this without a time-out; a line held by flow control
+// would then hang the program. Sleeps about as long as the queued bytes
+// need at the line speed, at most one idle slice at a time.
+// The clock's WaitMs runs the idle hook itself.
+bool TermiosDevice::AwaitDrain(uint32_t startMs, bool limited, uint32_t limitMs, int& queued) {
+  for (;;) {
+    if (io.OutputQueue(fd, queued) != 0) return Fail(errno);
+    if (queued <= 0) {
+      queued = 0;
+      return true;
+    }
+    uint32_t waitMs = kIdleSliceMs;
+    if (limited) {
+      uint32_t elapsed = ElapsedMs(startMs, NowMs());
+      if (elapsed >= limitMs) return true;
+      waitMs = std::min(waitMs, limitMs - elapsed);
+    }
+    uint64_t rate = std::max<uint32_t>(baudRate, 1);
+    uint64_t needMs = (uint64_t(queued) * kBitsPerByte * 1000 + rate - 1) / rate;
+    waitMs = static_cast<uint32_t>(std::clamp<uint64_t>(needMs, 1, waitMs));
+    CurrentClock().WaitMs(waitMs);
+  }
+}
+
+bool TermiosDevice::SetBreak() {
+  if (io.Break(fd, true) != 0) return Fail(errno);
+  return true;
+}
+
+bool TermiosDevice::ClearBreak() {
+  if (io.Break(fd, false) != 0) return Fail(errno);
+  return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "link/serial_device.h"
+#include "platform/tty_io.h"
+
+// A serial device on a POSIX tty, with the semantics the camera link was
+// written for: exclusive use, raw 8N1 at any rate, reads bounded by an
+// interval and a total time-out, and writes that return only once the bytes
+// have left the driver. Every wait goes through the link's clock and runs the
+// idle hook, so a test drives it on a virtual clock and a window stays painted.
+class TermiosDevice final : public SerialDevice {
+ public:
+  // Opens `path` for exclusive read/write. Null on failure with the errno in
+  // `error`: ENOENT missing, EACCES no permission, EBUSY in use, ENOTTY not a
+  // serial device.
+  static std::unique_ptr<TermiosDevice> Open(TtyIo& io, const std::string& path, int& error);
+  // Restores the settings found at open and closes the device.
+  ~TermiosDevice() override;
+
+  bool SetQueueSizes(uint32_t input, uint32_t output) override;
+  bool GetSettings(LineSettings& settings) override;
+  bool SetSettings(const LineSettings& settings) override;
+  bool ClearError(QueueCounts& counts) override;
+  bool Purge(Queue queue) override;
+  bool GetTimeouts(Timeouts& timeouts) override;
+  bool SetTimeouts(const Timeouts& timeouts) override;
+  bool Read(uint8_t* buffer, size_t count, size_t& got) override;
+  bool Write(const uint8_t* buffer, size_t count, size_t& written) override;
+  bool SetBreak() override;
+  bool ClearBreak() override;
+  int LastError() const override { return lastError; }
+
+ private:
+  TermiosDevice(TtyIo& io, int fd, const termios2& original);
+  bool Fail(int error);
+  bool CheckSignals(short revents);
+  // Sleeps while the output queue empties, at most until `limitMs` after
+  // `startMs` when `limited`; `queued` is what is left when it returns.
+  bool AwaitDrain(uint32_t startMs, bool limited, uint32_t limitMs, int& queued);
+
+  TtyIo& io;
+  int fd;
+  termios2 original;
+  Timeouts timeouts;
+  uint32_t baudRate;
+  // No POSIX driver refuses I/O after a line error; kept so the settings
+  // read back as they were applied.
+  bool abortOnError = false;
+  int lastError = 0;
+};

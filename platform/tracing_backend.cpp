@@ -1,0 +1,101 @@
+#include "platform/tracing_backend.h"
+
+#include <cstdio>
+
+#include "link/clock.h"
+
+namespace {
+
+class TracingDevice final : public SerialDevice {
+ public:
+  TracingDevice(std::unique_ptr<SerialDevice> inner, std::string name, std::ostream& out)
+      : inner(std::move(inner)), name(std::move(name)), out(out) {}
+  ~TracingDevice() override {
+    inner.reset();
+    Line() << "CLOSE " << name << '\n';
+    out.flush();
+  }
+
+  bool SetQueueSizes(uint32_t input, uint32_t output) override {
+    return Checked(inner->SetQueueSizes(input, output), "queue sizes");
+  }
+  bool GetSettings(LineSettings& settings) override {
+    return Checked(inner->GetSettings(settings), "get settings");
+  }
+  bool SetSettings(const LineSettings& settings) override {
+    if (!Checked(inner->SetSettings(settings), "set settings")) return false;
+    Line() << "SPEED " << settings.baudRate << '\n';
+    return true;
+  }
+  bool ClearError(QueueCounts& counts) override {
+    return Checked(inner->ClearError(counts), "clear error");
+  }
+  bool Purge(Queue queue) override {
+    bool ok = Checked(inner->Purge(queue), "purge");
+    if (ok) Line() << "PURGE " << (queue == Queue::Input ? "in" : "out") << '\n';
+    return ok;
+  }
+  bool GetTimeouts(Timeouts& timeouts) override {
+    return Checked(inner->GetTimeouts(timeouts), "get timeouts");
+  }
+  bool SetTimeouts(const Timeouts& timeouts) override {
+    return Checked(inner->SetTimeouts(timeouts), "set timeouts");
+  }
+  bool Read(uint8_t* buffer, size_t count, size_t& got) override {
+    bool ok = inner->Read(buffer, count, got);
+    if (got > 0) Bytes("RX", buffer, got);
+    return Checked(ok, "read");
+  }
+  bool Write(const uint8_t* buffer, size_t count, size_t& written) override {
+    bool ok = inner->Write(buffer, count, written);
+    if (written > 0) Bytes("TX", buffer, written);
+    return Checked(ok, "write");
+  }
+  bool SetBreak() override {
+    bool ok = Checked(inner->SetBreak(), "break on");
+    if (ok) Line() << "BREAK on\n";
+    return ok;
+  }
+  bool ClearBreak() override {
+    bool ok = Checked(inner->ClearBreak(), "break off");
+    if (ok) Line() << "BREAK off\n";
+    return ok;
+  }
+  int LastError() const override { return inner->LastError(); }
+
+ private:
+  std::ostream& Line() { return out << NowMs() << ' '; }
+  bool Checked(bool ok, const char* what) {
+    if (!ok) Line() << "ERROR " << what << " errno " << inner->LastError() << '\n';
+    return ok;
+  }
+  void Bytes(const char* direction, const uint8_t* bytes, size_t count) {
+    std::string text;
+    text.reserve(count * 3);
+    char hex[4];
+    for (size_t i = 0; i < count; ++i) {
+      std::snprintf(hex, sizeof hex, " %02x", bytes[i]);
+      text += hex;
+    }
+    Line() << direction << text << '\n';
+  }
+
+  std::unique_ptr<SerialDevice> inner;
+  std::string name;
+  std::ostream& out;
+};
+
+}  // namespace
+
+TracingBackend::TracingBackend(SerialBackend& inner, std::ostream& out) : inner(inner), out(out) {}
+
+std::unique_ptr<SerialDevice> TracingBackend::Open(const std::string& name, int& error) {
+  std::unique_ptr<SerialDevice> device = inner.Open(name, error);
+  out << NowMs() << " OPEN " << name;
+  if (!device) {
+    out << " failed errno " << error << '\n';
+    return nullptr;
+  }
+  out << '\n';
+  return std::make_unique<TracingDevice>(std::move(device), name, out);
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <asm/termbits.h>  // struct termios2, BOTHER; never mix with <termios.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+// The system calls that a serial device is made of, one virtual per call, so
+// the device's timing logic runs against a scripted line in tests. Each call
+// behaves like the system call it stands for: -1 with errno set on failure.
+class TtyIo {
+ public:
+  virtual ~TtyIo() = default;
+  virtual int Open(const char* path, int flags) = 0;
+  virtual int Close(int fd) = 0;
+  virtual int Flock(int fd, int operation) = 0;
+  // TIOCEXCL / TIOCNXCL: refuse (or allow again) further opens of the tty.
+  virtual int SetExclusive(int fd, bool on) = 0;
+  // TCGETS2 / TCSETS2 (applied at once, without waiting for output).
+  virtual int GetAttributes(int fd, termios2& attributes) = 0;
+  virtual int SetAttributes(int fd, const termios2& attributes) = 0;
+  // TCFLSH with TCIFLUSH, TCOFLUSH or TCIOFLUSH.
+  virtual int Flush(int fd, int queue) = 0;
+  // TIOCINQ / TIOCOUTQ: bytes received and not read; bytes not yet sent.
+  virtual int InputQueue(int fd, int& count) = 0;
+  virtual int OutputQueue(int fd, int& count) = 0;
+  // TIOCSBRK / TIOCCBRK.
+  virtual int Break(int fd, bool on) = 0;
+  // TIOCMBIS: raise the modem-control lines in `bits` (TIOCM_DTR, ...).
+  virtual int RaiseModemLines(int fd, int bits) = 0;
+  virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
+  virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
+  // poll() on one descriptor; returns 0 on time-out, 1 with `revents` set.
+  virtual int Poll(int fd, short events, int timeoutMs, short& revents) = 0;
+};
+
+// The real calls.
+TtyIo& SystemTtyIo();
