@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "res/string_table.h"
+#include "tests/workflow/scripted_ui.h"
+#include "tests/workflow/temp_files.h"
+#include "workflow/firmware_file.h"
+#include "workflow/firmware_image.h"
+
+namespace {
+
+struct CompareCase {
+  const char* name;
+  std::string text;
+  std::string expected;
+  int16_t count;
+  int16_t result;
+};
+
+class CompareTextTest : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareTextTest, ComparesCountedCharacters) {
+  const CompareCase& c = GetParam();
+  UpdateController controller(nullptr);
+  // Compare buffers that hold the NULs of the case (std::string keeps them).
+  EXPECT_EQ(controller.CompareText(c.text.c_str(), c.expected.c_str(), c.count), c.result);
+}
+
+using namespace std::string_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompareTextTest,
+    ::testing::Values(CompareCase{"Equal", "abcdef", "abcdef", 6, 0},
+                      CompareCase{"EqualPrefix", "abcxyz", "abcdef", 3, 0},
+                      CompareCase{"DiffersInCount", "abcxyz", "abcdef", 4, 1},
+                      CompareCase{"CaseMatters", "Abc", "abc", 3, 1},
+                      CompareCase{"CountZero", "abc", "xyz", 0, 0},
+                      CompareCase{"CountNegative", "abc", "xyz", -5, 0},
+                      CompareCase{"BothNulInRange", "ab\0d"s, "ab\0d"s, 4, 1},
+                      CompareCase{"TextEndsEarly", "ab", "abc", 3, 1},
+                      CompareCase{"ExpectedEndsEarly", "abc", "ab", 3, 1},
+                      CompareCase{"NulJustPastCount", "ab", "ab", 2, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ScanCase {
+  const char* name;
+  std::string filter;
+  std::string initialName;
+  std::string description;
+  std::string pattern;
+};
+
+class FilterTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(FilterTest, InitialNameAndFileType) {
+  const ScanCase& c = GetParam();
+  EXPECT_EQ(InitialFileName(c.filter), c.initialName);
+  const FileFilter type = ParseFileFilter(c.filter);
+  EXPECT_EQ(type.description, c.description);
+  EXPECT_EQ(type.pattern, c.pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterTest,
+    ::testing::Values(
+        ScanCase{"ProgramFilter", LoadString(strings::kFileFilter), "*.fw ", "Firmware Files (*.fw )   ", "*.fw"},
+        ScanCase{"OnlyStarDotStar", "All (*.*)|*.*||", "", "All (*.*)", "*.*"},
+        ScanCase{"SkipsStarDotStar", "*.*|*.bin||", "*.bin", "*.*", "*.bin"},
+        ScanCase{"ShortAtEnd", "x|*.f", "*.f", "x", "*.f"},
+        ScanCase{"StarDotAtEnd", "x|*.", "*.", "x", "*."},
+        ScanCase{"NoBars", "Firmware", "", "Firmware", ""},
+        ScanCase{"Empty", "", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Loader
+
+struct LoadCase {
+  const char* name;
+  long size;  // -1: no file at all
+  bool loads;
+  size_t held;
+};
+
+class LoaderTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoaderTest, LoadsOrTellsTheUser) {
+  const LoadCase& c = GetParam();
+  TempDir dir;
+  std::string path = dir.Path("file.fw");
+  if (c.size >= 0) path = dir.Write("file.fw", FirmwareBytes("0102", static_cast<size_t>(c.size)));
+  UpdateController controller(nullptr);
+  ScriptedUi ui(controller);
+  int32_t size = -7;
+  std::unique_ptr<FirmwareImage> image = controller.LoadFirmwareFile(ui, path, &size);
+
+  ASSERT_EQ(image != nullptr, c.loads);
+  if (c.size >= 0) EXPECT_EQ(size, c.size);
+  else EXPECT_EQ(size, -7);  // never opened, so never sized
+  EXPECT_EQ(ui.waitDepth, 0);
+  EXPECT_EQ(ui.deepestWait, 1);
+  if (c.loads) {
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(image->Held(), c.held);
+    const std::vector<uint8_t> expected = FirmwareBytes("0102", c.held);
+    EXPECT_EQ(std::memcmp(image->Bytes(), expected.data(), c.held), 0);
+  } else {
+    // The box comes after the cursor is back.
+    EXPECT_EQ(ui.shown, std::vector<std::string>{"box File open or read error! / Norvo JT605 Zoom Camera Update Software"});
+    ASSERT_GE(ui.calls.size(), 3u);
+    EXPECT_EQ(ui.calls[ui.calls.size() - 2], "wait-");
+  }
+}
+
+constexpr long kGood = firmware_file::kFileSize;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoaderTest,
+    ::testing::Values(LoadCase{"Good", kGood, true, static_cast<size_t>(kGood)},
+                      LoadCase{"OneByteShort", kGood - 1, true, static_cast<size_t>(kGood - 1)},
+                      LoadCase{"OneByteLong", kGood + 1, true, static_cast<size_t>(kGood + 1)},
+                      LoadCase{"TwoBytesLong", kGood + 2, true, static_cast<size_t>(kGood + 1)},
+                      LoadCase{"Tiny", 10, true, 10},
+                      LoadCase{"Empty", 0, false, 0},
+                      LoadCase{"Missing", -1, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Loader, HugeFileIsSizedButHeldBounded) {
+  // A sparse file far beyond 32 bits: its size must not wrap to something
+  // that passes, and only one byte more than a good file is held.
+  TempDir dir;
+  const std::string path = dir.Write("huge.fw", FirmwareBytes());
+  std::error_code error;
+  std::filesystem::resize_file(path, (1ull << 32) + firmware_file::kFileSize, error);
+  if (error) GTEST_SKIP() << "no sparse files here: " << error.message();
+  int32_t size = 0;
+  std::unique_ptr<FirmwareImage> image = FirmwareImage::Load(path, &size);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(size, INT32_MAX);
+  EXPECT_EQ(image->Held(), static_cast<size_t>(firmware_file::kMostHeld));
+}
+
+TEST(Loader, EndlessDeviceIsNotRead) {
+  // /dev/zero never ends and cannot be sized: refused as empty, nothing held.
+  FirmwareImage::LoadError why = FirmwareImage::LoadError::None;
+  int32_t size = 5;
+  EXPECT_EQ(FirmwareImage::Load("/dev/zero", &size, &why), nullptr);
+  EXPECT_LE(size, 0);
+  EXPECT_EQ(why, FirmwareImage::LoadError::Empty);
+}
+
+TEST(Loader, LongPathWorks) {
+  TempDir dir;
+  std::string folder = dir.path;
+  for (int i = 0; i < 6; ++i) folder += "/" + std::string(60, static_cast<char>('a' + i));
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/firmware.fw";
+  ASSERT_GT(path.size(), 300u);
+  {
+    std::ofstream out(path, std::ios::binary);
+    const auto bytes = FirmwareBytes();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  UpdateController controller(nullptr);
+  ScriptedUi ui(controller);
+  ui.files.push_back({kDialogOk, path});
+  std::string chosen = "left alone";
+  ASSERT_EQ(controller.ChooseFirmwareFile(ui, 1, chosen, LoadString(strings::kFileFilter)), 0);
+  EXPECT_EQ(chosen, path);
+  int32_t size = 0;
+  EXPECT_NE(controller.LoadFirmwareFile(ui, chosen, &size), nullptr);
+  EXPECT_EQ(size, firmware_file::kFileSize);
+}
+
+TEST(FileSize, LeavesThePositionAlone) {
+  TempDir dir;
+  const std::string path = dir.Write("f", std::vector<uint8_t>(1000, 1));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 123, SEEK_SET);
+  EXPECT_EQ(FileSize(file), 1000);
+  EXPECT_EQ(std::ftell(file), 123);
+  std::fclose(file);
+}
+
+// ---------------------------------------------------------------------------
+// File choice
+
+struct ChoiceCase {
+  const char* name;
+  int dialogResult;
+  int16_t result;
+  bool message;
+};
+
+class ChooseTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ChooseTest, MapsTheDialogResult) {
+  const ChoiceCase& c = GetParam();
+  UpdateController controller(nullptr);
+  ScriptedUi ui(controller);
+  ui.files.push_back({c.dialogResult, "/some/file.fw"});
+  std::string path = "as the caller set it";
+  EXPECT_EQ(controller.ChooseFirmwareFile(ui, 1, path, LoadString(strings::kFileFilter)), c.result);
+  EXPECT_EQ(path, c.result == 0 ? "/some/file.fw" : "as the caller set it");
+  EXPECT_EQ(ui.lastInitialName, "*.fw ");
+  EXPECT_EQ(ui.lastDescription, "Firmware Files (*.fw )   ");
+  EXPECT_EQ(ui.lastPattern, "*.fw");
+  std::vector<std::string> expected{"file"};
+  if (c.message) expected.push_back("box File not found error! / Norvo JT605 Zoom Camera Update Software");
+  EXPECT_EQ(ui.shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChooseTest,
+                         ::testing::Values(ChoiceCase{"Ok", 1, 0, false},
+                                           ChoiceCase{"Cancel", 2, 100, false},
+                                           ChoiceCase{"Failed", -1, 11, true},
+                                           ChoiceCase{"Other", 3, 11, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
