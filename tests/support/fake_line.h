@@ -50,6 +50,8 @@ class FakeLine : public SerialBackend {
   // Which ports exist (default: COM1 only) and how they fail to open.
   void SetPresent(int port, bool present);
   void SetOpenError(int port, int error);  // e.g. EACCES, EBUSY; 0 clears
+  // The settings the port reports before anyone changed them.
+  void PresetSettings(int port, const LineSettings& settings);
   // The far end of `port` (not owned); none means a silent line.
   void AttachPeer(int port, LinePeer* peer);
 
@@ -70,6 +72,8 @@ class FakeLine : public SerialBackend {
   const LineSettings& Settings(int port) const;
   const Timeouts& CurrentTimeouts(int port) const;
   bool IsOpen(int port) const;
+  // Bytes that have arrived by now and were not read or discarded.
+  size_t InputWaiting(int port) const;
   int OpenCount(int port) const;
   VirtualClock& GetClock() { return clock; }
   uint32_t HostBaud(int port) const { return Settings(port).baudRate; }
@@ -82,6 +86,12 @@ class FakeLine : public SerialBackend {
   class Device;
   PortState& State(int port);
   const PortState& State(int port) const;
+  void CloseDevice(int port);
+  bool TakeFailure(int port, Call call, int& error);
+  void Record(Event event);
+  void Settle(int port);
+  bool WriteBytes(int port, const uint8_t* buffer, size_t count, size_t& written, int& error);
+  bool ReadBytes(int port, uint8_t* buffer, size_t count, size_t& got, int& error);
 
   VirtualClock& clock;
   std::map<int, std::unique_ptr<PortState>> ports;
