@@ -1,0 +1,11 @@
+#pragma once
+#include "shell/message_dlg.h"
+
+// Reports that no camera answered; its one button "Exit" is command 1.
+class CNotFoundDlg : public CMessageDlg {
+ public:
+  explicit CNotFoundDlg(QWidget* parent = nullptr) : CMessageDlg(res::kNotFoundDialog, parent) {}
+
+ protected:
+  std::string BuildMessage() override;
+};

@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+
+// One line about the device that COMn stands for on this computer, or that
+// none is present.
+std::string DescribeComPort(int comNumber);

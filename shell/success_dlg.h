@@ -1,0 +1,11 @@
+#pragma once
+#include "shell/message_dlg.h"
+
+// Reports a successful update with the version of the file installed.
+class CSuccessDlg : public CMessageDlg {
+ public:
+  explicit CSuccessDlg(QWidget* parent = nullptr) : CMessageDlg(res::kSuccessDialog, parent) {}
+
+ protected:
+  std::string BuildMessage() override;
+};
