@@ -7,6 +7,7 @@
 #include "workflow/firmware_image.h"
 #include "workflow/update_controller.h"
 #include "workflow/update_ui.h"
+#include "workflow/version_text.h"
 
 namespace {
 
@@ -15,25 +16,6 @@ constexpr int16_t kChoiceCancelled = 100;
 constexpr int16_t kWrongFile = 0;      // file-check dialog variants
 constexpr int16_t kSameVersion = 1;
 constexpr int kCameraIdLength = 32;
-
-// The camera's version digits (first in the top byte) as characters: '0' plus
-// the digit, except that the last digit runs on to 'A'..'F' from 10.
-void VersionCharacters(uint32_t digits, char out[4]) {
-  for (int i = 0; i < 4; ++i) {
-    const uint8_t digit = static_cast<uint8_t>(digits >> (24 - 8 * i));
-    if (i == 3 && digit >= 10) {
-      out[i] = static_cast<char>('A' + (digit - 10));
-    } else {
-      out[i] = static_cast<char>('0' + digit);
-    }
-  }
-}
-
-// A lower-case fourth character meets the camera's upper-case one.
-char NormaliseFourth(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte >= 0x61 && byte <= 0x7F) ? static_cast<char>(byte - 0x20) : c;
-}
 
 // The wait cursor around one blocking call.
 class WaitCursor {
@@ -77,7 +59,7 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
 
   if (answeredAtOnce == 0) {
     std::memcpy(cameraId, identText, kCameraIdLength);
-    VersionCharacters(summary.firmwareDigits, cameraVersion);
+    CameraVersionCharacters(summary.firmwareDigits, cameraVersion);
     cameraInfoValid = true;
     SetStatus(StatusCameraInfo);
   } else {
@@ -126,7 +108,7 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
     }
 
     SetFileVersion(image->Bytes() + firmware_file::kVersionOffset);
-    fileVersion[3] = NormaliseFourth(fileVersion[3]);
+    fileVersion[3] = NormaliseVersionCharacter(fileVersion[3]);
     if (std::memcmp(fileVersion + 1, cameraVersion + 1, 3) == 0) {
       ui.UpdateView();
       if (ui.ShowFileCheckDialog(kSameVersion) != kDialogOk) {
