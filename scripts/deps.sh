@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   fonts-liberation xvfb xauth
 )
-if [[ "${JT605FW_FUZZ:-}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
+if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

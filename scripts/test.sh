@@ -14,3 +14,8 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
 bash scripts/build.sh build-asan -DJT605FW_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -LE slow
+
+# Last, a short run of each fuzz target (JT605FW_FUZZ=0 skips it).
+if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then
+  bash scripts/fuzz.sh "${JT605FW_FUZZ_SECONDS:-20}"
+fi
