@@ -1,0 +1,119 @@
+#include "shell/jt605fw_app.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "link/clock.h"
+#include "res/accelerators.h"
+#include "shell/about_dlg.h"
+#include "shell/application_window.h"
+#include "shell/jt605fw_doc.h"
+#include "shell/jt605fw_view.h"
+#include "shell/main_frame.h"
+
+namespace {
+
+CJt605fwApp* theApp = nullptr;
+
+// The link's waits keep the windows painted and the window system answered,
+// but no user input is taken while the camera is being talked to.
+void ProcessWindowEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+}  // namespace
+
+CJt605fwApp::CJt605fwApp() { theApp = this; }
+
+CJt605fwApp::~CJt605fwApp() {
+  ExitInstance();
+  if (theApp == this) theApp = nullptr;
+}
+
+CJt605fwApp* CJt605fwApp::Instance() { return theApp; }
+
+bool CJt605fwApp::InitInstance() {
+  SetDialogBkColor(QColor(192, 192, 192), QColor(0, 0, 0));
+  QApplication::setWindowIcon(QtPictureSource::LoadIcon());
+  SetIdleHook(ProcessWindowEvents);
+
+  document = std::make_unique<CJt605fwDoc>();
+  if (!document->OnNewDocument()) {
+    document.reset();
+    return true;
+  }
+  frame = std::make_unique<CMainFrame>(&pictures);
+  if (frame->Create() != 0) {
+    frame.reset();
+    document.reset();
+    QMessageBox::warning(nullptr, QString(), QStringLiteral("Failed to create empty document."));
+    return true;
+  }
+  SetApplicationMainWindow(frame.get());
+  InitialUpdateFrame();
+  return true;
+}
+
+void CJt605fwApp::InitialUpdateFrame() {
+  frame->View()->OnInitialUpdate();
+  frame->show();
+  frame->activateWindow();
+}
+
+int CJt605fwApp::ExitInstance() {
+  SetIdleHook(nullptr);
+  if (frame) {
+    if (ApplicationMainWindow() == frame.get()) SetApplicationMainWindow(nullptr);
+    frame.reset();
+  }
+  document.reset();
+  return 0;
+}
+
+int CJt605fwApp::Run() {
+  InitInstance();
+  // With no main window there is nothing to run.
+  const int code = frame && !frame->IsDestroyed() ? QCoreApplication::exec() : 0;
+  ExitInstance();
+  return code;
+}
+
+bool CJt605fwApp::OnCommand(int id) {
+  switch (id) {
+    case res::kCommandAppAbout:
+      OnAppAbout();
+      return true;
+    case res::kCommandFileNew:
+      OnFileNew();
+      return true;
+    case res::kCommandFileOpen:
+      OnFileOpen();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CJt605fwApp::OnAppAbout() {
+  CAboutDlg about;
+  about.DoModal();
+}
+
+void CJt605fwApp::OnFileNew() {
+  // A single-document program reuses its one document and window: the
+  // document starts afresh and the view gets its initial update again.
+  if (!document || !frame || frame->IsDestroyed()) return;
+  if (document->OnNewDocument()) InitialUpdateFrame();
+}
+
+void CJt605fwApp::OnFileOpen() {
+  if (!document || !frame || frame->IsDestroyed()) return;
+  const QString name = QFileDialog::getOpenFileName(frame.get(), QString(), QString(),
+                                                    QStringLiteral("All Files (*.*)"), nullptr,
+                                                    QFileDialog::DontUseNativeDialog);
+  if (name.isEmpty()) return;
+  // The document reads nothing from a file.
+  document->Serialize();
+  InitialUpdateFrame();
+}

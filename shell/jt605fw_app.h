@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+
+#include "shell/qt_picture.h"
+
+class CJt605fwDoc;
+class CMainFrame;
+
+// The application object: creates the document and the main window and routes
+// the commands that belong to no window.
+class CJt605fwApp {
+ public:
+  CJt605fwApp();
+  ~CJt605fwApp();
+  CJt605fwApp(const CJt605fwApp&) = delete;
+  CJt605fwApp& operator=(const CJt605fwApp&) = delete;
+
+  // The one application object, null when none exists.
+  static CJt605fwApp* Instance();
+
+  // Start-up; always true, even when no main window could be made.
+  bool InitInstance();
+  // After the run loop: releases the window and the idle hook.
+  int ExitInstance();
+  // Start-up and the run loop: the program's exit code.
+  int Run();
+
+  bool OnCommand(int id);
+  void OnAppAbout();
+  void OnFileNew();
+  void OnFileOpen();
+
+  CMainFrame* MainFrame() const { return frame.get(); }
+  CJt605fwDoc* Document() const { return document.get(); }
+
+ private:
+  void InitialUpdateFrame();
+
+  QtPictureSource pictures;
+  std::unique_ptr<CJt605fwDoc> document;
+  std::unique_ptr<CMainFrame> frame;
+};

@@ -1,0 +1,76 @@
+#include "shell/jt605fw_view.h"
+
+#include <QPainter>
+
+#include "res/accelerators.h"
+#include "shell/application_window.h"
+#include "shell/background_nest.h"
+#include "shell/main_frame.h"
+#include "shell/qt_picture.h"
+#include "shell/qt_update_ui.h"
+#include "shell/shell_events.h"
+#include "workflow/update_controller.h"
+
+CJt605fwView::CJt605fwView(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);  // the erased background where no picture lies
+  startTimer.setSingleShot(false);
+  connect(&startTimer, &QTimer::timeout, this, [this] { OnTimer(kStartTimerId); });
+}
+
+void CJt605fwView::OnInitialUpdate() {
+  firstDraw = true;
+  update();
+}
+
+void CJt605fwView::SetTimer(int id, int intervalMs) {
+  if (id == kStartTimerId) startTimer.start(intervalMs);
+}
+
+void CJt605fwView::KillTimer(int id) {
+  if (id == kStartTimerId) startTimer.stop();
+}
+
+void CJt605fwView::paintEvent(QPaintEvent*) { OnPaint(); }
+
+void CJt605fwView::OnPaint() {
+  QPainter painter(this);
+  OnDraw(painter);
+}
+
+void CJt605fwView::OnDraw(QPainter& painter) {
+  if (firstDraw) {
+    NoteShellEvent(ShellEvent::FirstDraw);
+    if (theController != nullptr) theController->SetStatus(StatusSelectPort);
+  }
+  const QImage* picture = theController != nullptr ? PictureImage(theController->backgroundPicture.get()) : nullptr;
+  if (picture != nullptr && !picture->isNull()) {
+    const QRect source(0, 0, kBackgroundPictureWidth, kBackgroundPictureHeight);
+    // Each copy is stretched on its own, without smoothing and without
+    // keeping the aspect ratio, as a stretching blit does.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const Rect& r : BackgroundNest({0, 0, width(), height()})) {
+      painter.drawImage(QRect(r.left, r.top, r.Width(), r.Height()), *picture, source);
+    }
+  }
+  if (firstDraw) {
+    SetTimer(kStartTimerId, kStartDelayMs);
+    firstDraw = false;
+  }
+}
+
+void CJt605fwView::OnTimer(int id) {
+  if (id != kStartTimerId) return;
+  KillTimer(kStartTimerId);
+  NoteShellEvent(ShellEvent::StartTimer);
+  if (theController != nullptr) {
+    updating = true;
+    NoteShellEvent(ShellEvent::RunUpdateBegin);
+    {
+      QtUpdateUi ui(this);
+      theController->RunUpdate(ui);
+    }
+    NoteShellEvent(ShellEvent::RunUpdateEnd);
+    updating = false;
+  }
+  if (auto* frame = qobject_cast<CMainFrame*>(ApplicationMainWindow())) frame->OnCommand(res::kCommandQuit);
+}

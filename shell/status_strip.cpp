@@ -1,0 +1,56 @@
+#include "shell/status_strip.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "res/dialog_templates.h"
+#include "shell/dialog_units.h"
+#include "workflow/update_controller.h"
+
+namespace {
+constexpr int kTextX = 2;
+constexpr int kTextY = 5;
+const QColor kFaceColor(192, 192, 192);
+const QColor kShadowColor(128, 128, 128);
+}  // namespace
+
+CStatusStrip::CStatusStrip(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(StripHeight());
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int CStatusStrip::StripHeight() {
+  const res::DialogTemplate* t = res::FindDialogTemplate(res::kStatusStripDialog);
+  return DialogUnitsToPixelsY(BaseUnitsOf(TemplateFont(t->pointSize, t->fontFamily)), t->height);
+}
+
+std::string CStatusStrip::DisplayedText() {
+  if (theController == nullptr) return {};
+  return theController->statusText;
+}
+
+void CStatusStrip::Refresh() {
+  // The new text must be on screen before SetStatus returns.
+  repaint();
+}
+
+void CStatusStrip::paintEvent(QPaintEvent*) { OnPaint(); }
+
+void CStatusStrip::OnPaint() {
+  QPainter painter(this);
+  painter.fillRect(rect(), kFaceColor);
+  // The bar's bottom border.
+  painter.setPen(kShadowColor);
+  painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+
+  const std::string text = DisplayedText();
+  if (text.empty()) return;
+  // A plain device context: default font, black text on an opaque white
+  // background.
+  painter.setFont(font());
+  painter.setPen(Qt::black);
+  painter.setBackground(Qt::white);
+  painter.setBackgroundMode(Qt::OpaqueMode);
+  const QFontMetrics metrics(font());
+  painter.drawText(kTextX, kTextY + metrics.ascent(), QString::fromLatin1(text.c_str()));
+}
