@@ -1,0 +1,216 @@
+// The production serial backend on a real pseudo-terminal: the test plays
+// the camera on the master side, the link opens the slave as COM1.
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "link/packet_link.h"
+#include "link/protocol.h"
+#include "platform/posix_serial_backend.h"
+
+namespace {
+
+// However the test goes, no wait on the master lasts longer than this.
+constexpr int kGuardMs = 10000;
+
+class Pty {
+ public:
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::ptsname(master);
+  }
+  ~Pty() { CloseMaster(); }
+  bool Ok() const { return master >= 0 && !slave.empty(); }
+  const std::string& SlavePath() const { return slave; }
+
+  void CloseMaster() {
+    if (master >= 0) ::close(master);
+    master = -1;
+  }
+
+  // Everything the host sends next, `count` bytes; fewer if the guard ran out.
+  std::vector<uint8_t> Receive(size_t count) {
+    std::vector<uint8_t> bytes;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
+      pollfd entry{master, POLLIN, 0};
+      if (::poll(&entry, 1, 100) <= 0) continue;
+      uint8_t buffer[512];
+      ssize_t n = ::read(master, buffer, std::min(sizeof buffer, count - bytes.size()));
+      if (n <= 0) break;
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+  }
+
+  bool Send(const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  // The line settings the host applied to the slave, as the far end sees them.
+  bool Settings(termios2& settings) const { return ::ioctl(master, TCGETS2, &settings) == 0; }
+
+ private:
+  int master = -1;
+  std::string slave;
+};
+
+class PtyBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.Ok()) << "no pseudo-terminal: " << strerror(errno);
+    ::setenv("JT605FW_COM1", pty.SlavePath().c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("JT605FW_COM1"); }
+
+  Pty pty;
+  PosixSerialBackend backend;
+};
+
+std::vector<uint8_t> StatusPacket() {
+  std::vector<uint8_t> packet(protocol::kPacketSize);
+  uint8_t sum = 0;
+  for (size_t i = 0; i + 1 < packet.size(); ++i) {
+    packet[i] = static_cast<uint8_t>(i * 13 + 1);
+    sum ^= packet[i];
+  }
+  packet.back() = sum;
+  return packet;
+}
+
+TEST_F(PtyBackendTest, CommandReplyPacketAcknowledgementAndSpeedChange) {
+  PacketLink link(backend);
+  ASSERT_EQ(link.OpenPort(1), LinkResult::Ok) << "errno " << link.lastOpenError;
+
+  termios2 line{};
+  ASSERT_TRUE(pty.Settings(line));
+  EXPECT_EQ(line.c_ospeed, 9600u);
+  EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t{CS8});
+  EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB), 0u);
+  EXPECT_EQ(line.c_lflag & ICANON, 0u);
+
+  const std::vector<uint8_t> packet = StatusPacket();
+  std::vector<uint8_t> block, acknowledgement;
+  std::thread camera([&] {
+    block = pty.Receive(protocol::kCommandBlockSize);
+    if (block.size() != protocol::kCommandBlockSize) return;
+    pty.Send({protocol::kAccept});
+    pty.Send(packet);
+    acknowledgement = pty.Receive(1);
+  });
+
+  link.ClearCommand();
+  link.commandBlock[0] = protocol::kOpStatus;
+  LinkResult sent = link.SendCommand();
+  uint8_t data[protocol::kStatusBlockSize] = {};
+  LinkResult received = sent == LinkResult::Ok
+                            ? link.ReceiveData(data, protocol::kStatusBlockSize, protocol::kPacketSize)
+                            : sent;
+  camera.join();
+
+  EXPECT_EQ(sent, LinkResult::Ok);
+  EXPECT_EQ(received, LinkResult::Ok);
+  EXPECT_EQ(block, (std::vector<uint8_t>{0x7F, 0, 0, 0, 0, 0, 0, 0x1A}));
+  EXPECT_TRUE(std::equal(data, data + sizeof data, packet.begin()));
+  EXPECT_EQ(acknowledgement, std::vector<uint8_t>{protocol::kPacketOk});
+
+  ASSERT_EQ(link.SetHostSpeed(4), LinkResult::Ok);
+  ASSERT_TRUE(pty.Settings(line));
+  EXPECT_EQ(line.c_cflag & CBAUD, tcflag_t{BOTHER});
+  EXPECT_EQ(line.c_ospeed, 56000u);
+  EXPECT_EQ(line.c_ispeed, 56000u);
+  EXPECT_EQ(link.hostSpeedCode, 4);
+  link.ClosePort();
+}
+
+TEST_F(PtyBackendTest, SecondOpenOfTheSameSlotIsRefused) {
+  PacketLink first(backend), second(backend);
+  ASSERT_EQ(first.OpenPort(1), LinkResult::Ok);
+  EXPECT_EQ(second.OpenPort(1), LinkResult::PortError);
+  EXPECT_EQ(second.lastOpenError, EBUSY) << strerror(second.lastOpenError);
+  first.ClosePort();
+  EXPECT_EQ(second.OpenPort(1), LinkResult::Ok) << "the lock must go with the port";
+  second.ClosePort();
+}
+
+TEST_F(PtyBackendTest, VanishedDeviceIsAPortErrorNotAHang) {
+  int error = 0;
+  auto device = backend.Open("COM1", error);
+  ASSERT_NE(device, nullptr) << strerror(error);
+  LineSettings settings;
+  ASSERT_TRUE(device->SetSettings(settings));
+  Timeouts timeouts;
+  timeouts.readInterval = 30;
+  timeouts.readTotalConstant = kGuardMs;  // a hang would end here, as a short read
+  ASSERT_TRUE(device->SetTimeouts(timeouts));
+  pty.CloseMaster();
+  uint8_t buffer[4];
+  size_t got = 0;
+  EXPECT_FALSE(device->Read(buffer, sizeof buffer, got));
+  EXPECT_EQ(device->LastError(), EIO);
+  device.reset();
+
+  // Through the link: the command cannot be written, which is a port error
+  // at once rather than three silent reply waits.
+  Pty other;
+  ASSERT_TRUE(other.Ok());
+  ::setenv("JT605FW_COM1", other.SlavePath().c_str(), 1);
+  PacketLink link(backend);
+  ASSERT_EQ(link.OpenPort(1), LinkResult::Ok);
+  other.CloseMaster();
+  link.ClearCommand();
+  link.commandBlock[0] = protocol::kOpStatus;
+  EXPECT_EQ(link.SendCommand(), LinkResult::PortError);
+  link.ClosePort();
+}
+
+TEST(PosixSerialBackend, OpenFailuresKeepTheirReason) {
+  namespace fs = std::filesystem;
+  fs::path plainFile = fs::temp_directory_path() / ("jt605-not-a-tty-" + std::to_string(getpid()));
+  std::ofstream(plainFile) << "x";
+  const struct {
+    const char* device;  // JT605FW_COM2, or none
+    int expected;
+  } cases[] = {
+      {nullptr, ENOENT},  // nothing listed for COM2 (a pty never is; no env)
+      {"/dev/jt605-no-such-device", ENOENT},
+      {plainFile.c_str(), ENOTTY},
+  };
+  PosixSerialBackend backend;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device ? c.device : "(unset)");
+    if (c.device) {
+      ::setenv("JT605FW_COM2", c.device, 1);
+    } else {
+      ::unsetenv("JT605FW_COM2");
+      if (ResolveComPort(2)) continue;  // this machine has two serial ports
+    }
+    int error = 0;
+    EXPECT_EQ(backend.Open("COM2", error), nullptr);
+    EXPECT_EQ(error, c.expected) << "expected " << strerror(c.expected) << ", got " << strerror(error);
+  }
+  ::unsetenv("JT605FW_COM2");
+  fs::remove(plainFile);
+}
+
+}  // namespace
