@@ -1,0 +1,43 @@
+#pragma once
+#include <QImage>
+#include <cstdint>
+
+#include "shell/template_dialog.h"
+#include "workflow/ui_types.h"
+
+class QPaintEvent;
+
+// The modeless window that shows a running download: a text line, a bar of 3
+// pixels per percent and a counter from the digit strip.
+//
+// The counter is combined with the bar by XOR, which today's window systems
+// cannot do on screen, so every report draws into `clientImage` (the whole
+// client area, one 32-bit pixel per pixel) and the window shows that image.
+class ProgressWindow : public TemplateDialog, public ProgressView {
+  Q_OBJECT
+
+ public:
+  // The window exists, shown and centred, as soon as the object does.
+  explicit ProgressWindow(QWidget* parent);
+  ~ProgressWindow() override;
+
+  void ShowProgress(int32_t kind, int16_t percent, const char* text) override;
+  void CloseProgress() override;
+
+  // What the client area shows now, text line excepted (a child control).
+  const QImage& ClientImage() const { return clientImage; }
+  QString TextLine() const;
+
+ protected:
+  bool OnInitDialog() override;
+  // Nothing the user does ends a download's window; only the last report.
+  void OnOK() override {}
+  void OnCancel() override {}
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void DrawFrameAndBar(int bottom, int percent);
+  void DrawCounter(int bottom, int percent, const QImage& strip);
+
+  QImage clientImage;
+};

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/camera_link.h"
+#include "shell/dialog_units.h"
+#include "shell/progress_callback.h"
+#include "shell/progress_window.h"
+#include "shell/qt_picture.h"
+#include "tests/support/virtual_clock.h"
+#include "workflow/update_controller.h"
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFF;
+constexpr QRgb kBlue = 0x0000FF;
+constexpr QRgb kBlack = 0x000000;
+constexpr QRgb kGrey = 0xC0C0C0;
+constexpr QRgb kYellow = 0xFFFF00;
+
+QRgb ColourAt(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; }
+
+ProgressWindow* OpenWindow() {
+  return theController ? dynamic_cast<ProgressWindow*>(theController->progressWindow) : nullptr;
+}
+
+// Records what the window shows while a final report holds it on screen.
+class HoldingClock : public VirtualClock {
+ public:
+  void WaitMs(uint32_t ms) override {
+    waits.push_back(ms);
+    if (ProgressWindow* window = OpenWindow()) {
+      heldImage = window->ClientImage().copy();
+      heldText = window->TextLine().toStdString();
+      heldVisible = window->isVisible();
+    }
+    VirtualClock::WaitMs(ms);
+  }
+  std::vector<uint32_t> waits;
+  QImage heldImage;
+  std::string heldText;
+  bool heldVisible = false;
+};
+
+// The program's pictures, optionally without the digit strip.
+class Pictures : public PictureSource {
+ public:
+  explicit Pictures(bool withDigits) : withDigits(withDigits) {}
+  std::unique_ptr<Picture> LoadPicture(int id) override {
+    if (id == kDigitStripId && !withDigits) return nullptr;
+    return real.LoadPicture(id);
+  }
+
+ private:
+  QtPictureSource real;
+  bool withDigits;
+};
+
+class ProgressWindowTest : public ::testing::Test {
+ protected:
+  void Start(bool withDigits = true) {
+    pictures = std::make_unique<Pictures>(withDigits);
+    controller = std::make_unique<UpdateController>(pictures.get());
+    theController = controller.get();
+  }
+  void SetUp() override { Start(); }
+  void TearDown() override {
+    delete theController->progressWindow;
+    theController = nullptr;
+  }
+
+  // The strip as the counter reads it.
+  QImage Strip() const { return PictureImage(controller->digitStrip.get())->convertToFormat(QImage::Format_RGB32); }
+
+  HoldingClock clock;
+  std::unique_ptr<Pictures> pictures;
+  std::unique_ptr<UpdateController> controller;
+};
+
+// The colour that frame and bar alone give a pixel of the frame's box.
+QRgb BarColour(int x, int y, int bottom, int percent) {
+  if (x == 9 || x == 310 || y == bottom - 31 || y == bottom - 12) return kBlack;
+  return x < 10 + 3 * percent ? kBlue : kWhite;
+}
+
+// Checks frame and bar everywhere in the box except the counter's cells,
+// and the grey around the box.
+void ExpectFrameAndBar(const QImage& image, int percent) {
+  const int b = image.height();
+  for (int y = b - 31; y <= b - 12; ++y) {
+    for (int x = 9; x <= 310; ++x) {
+      const bool inCounter = x >= 140 && x < 176 && y >= b - 27 && y < b - 17;
+      if (inCounter) continue;
+      ASSERT_EQ(ColourAt(image, x, y), BarColour(x, y, b, percent)) << "at " << x << "," << y;
+    }
+  }
+  for (int y = b - 32; y <= b - 11; ++y) {
+    EXPECT_EQ(ColourAt(image, 8, y), kGrey) << "left of the frame, y " << y;
+    EXPECT_EQ(ColourAt(image, 311, y), kGrey) << "right of the frame, y " << y;
+  }
+  for (int x = 8; x <= 311; ++x) {
+    EXPECT_EQ(ColourAt(image, x, b - 32), kGrey) << "above the frame, x " << x;
+    EXPECT_EQ(ColourAt(image, x, b - 11), kGrey) << "below the frame, x " << x;
+  }
+}
+
+// `places` is what the four cells at x 140, 148, 156, 164 show: a digit, '%'
+// or ' ' for a blank cell. Yellow ink shows blue on white, white on blue.
+void ExpectCounter(const QImage& image, const QImage& strip, int percent, const std::string& places) {
+  const int b = image.height();
+  for (int i = 0; i < 4; ++i) {
+    const int left = 140 + 8 * i;
+    const char c = places[i];
+    const int width = c == '%' ? 12 : 8;
+    const int source = c == '%' ? 80 : 8 * (c - '0');
+    int ink = 0;
+    for (int row = 0; row < 10; ++row) {
+      for (int col = 0; col < width; ++col) {
+        const int x = left + col;
+        const int y = b - 27 + row;
+        const QRgb base = BarColour(x, y, b, percent);
+        const bool inked = c != ' ' && ColourAt(strip, source + col, row) == kYellow;
+        ink += inked;
+        const QRgb expected = inked ? (base == kWhite ? kBlue : kWhite) : base;
+        ASSERT_EQ(ColourAt(image, x, y), expected)
+            << "cell " << i << " ('" << c << "') at " << x << "," << y;
+      }
+    }
+    if (c != ' ') {
+      EXPECT_GT(ink, 0) << "cell " << i << " shows no glyph";
+    }
+  }
+}
+
+struct ProgressCase {
+  int percent;
+  const char* places;
+  int barEnd;  // first x the bar does not reach
+};
+
+class ProgressPixels : public ProgressWindowTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ProgressPixels, FrameBarAndCounter) {
+  const ProgressCase& c = GetParam();
+  ASSERT_EQ(ProgressWindowCallback(ReportStart, 0, 0), 1);
+  if (c.percent != 0) {
+    ASSERT_EQ(ProgressWindowCallback(ReportProgress, c.percent, 0), 1);
+  }
+  ProgressWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(controller->progressOpen);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->TextLine().toStdString(), "Downloading firmware ...");
+
+  const QImage& image = window->ClientImage();
+  ASSERT_EQ(image.size(), window->size());
+  EXPECT_EQ(10 + 3 * c.percent, c.barEnd);
+  ExpectFrameAndBar(image, c.percent);
+  ExpectCounter(image, Strip(), c.percent, c.places);
+  EXPECT_TRUE(clock.waits.empty()) << "only the final report holds the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Percents, ProgressPixels,
+                         ::testing::Values(ProgressCase{0, "  0%", 10}, ProgressCase{42, " 42%", 136},
+                                           ProgressCase{50, " 50%", 160},
+                                           ProgressCase{100, "100%", 310}));
+
+TEST_F(ProgressWindowTest, CounterAtFiftyIsWhiteOnTheBarAndBlueBeyondIt) {
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindowCallback(ReportProgress, 50, 0);
+  const QImage& image = OpenWindow()->ClientImage();
+  const int b = image.height();
+  int whiteInk = 0;
+  int blueInk = 0;
+  for (int y = b - 27; y < b - 17; ++y) {
+    for (int x = 140; x < 176; ++x) {
+      const QRgb colour = ColourAt(image, x, y);
+      if (x < 160 && colour == kWhite) ++whiteInk;
+      if (x >= 160 && colour == kBlue) ++blueInk;
+      EXPECT_NE(colour, kYellow) << "yellow never shows at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(whiteInk, 0);
+  EXPECT_GT(blueInk, 0);
+}
+
+struct FinalCase {
+  int32_t kind;
+  int percent;
+  const char* text;
+  const char* places;
+};
+
+class FinalReport : public ProgressWindowTest, public ::testing::WithParamInterface<FinalCase> {};
+
+TEST_P(FinalReport, HoldsTheOutcomeForOneSecondThenCloses) {
+  const FinalCase& c = GetParam();
+  ASSERT_EQ(ProgressWindowCallback(ReportStart, 0, 0), 1);
+  ASSERT_EQ(ProgressWindowCallback(ReportProgress, c.percent, 0), 1);
+  ASSERT_EQ(ProgressWindowCallback(c.kind, c.percent, 0), 1);
+
+  EXPECT_EQ(clock.waits, std::vector<uint32_t>{1000});
+  EXPECT_TRUE(clock.heldVisible);
+  EXPECT_EQ(clock.heldText, c.text);
+  ExpectFrameAndBar(clock.heldImage, c.percent);
+  ExpectCounter(clock.heldImage, Strip(), c.percent, c.places);
+
+  EXPECT_EQ(controller->progressWindow, nullptr);
+  EXPECT_FALSE(controller->progressOpen);
+  // Later reports find no window and draw nothing.
+  EXPECT_EQ(ProgressWindowCallback(ReportProgress, 10, 0), 1);
+  EXPECT_EQ(controller->progressWindow, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, FinalReport,
+                         ::testing::Values(FinalCase{ReportFailed, 48, "Downloading firmware failed.", " 48%"},
+                                           FinalCase{ReportDone, 100, "Downloading firmware completed.", "100%"}));
+
+TEST_F(ProgressWindowTest, FailedAtFortyEightHasABarOf144Pixels) {
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindowCallback(ReportFailed, 48, 0);
+  const int b = clock.heldImage.height();
+  EXPECT_EQ(ColourAt(clock.heldImage, 153, b - 29), kBlue);
+  EXPECT_EQ(ColourAt(clock.heldImage, 154, b - 29), kWhite);
+  EXPECT_EQ(clock.heldText, "Downloading firmware failed.");
+}
+
+TEST_F(ProgressWindowTest, WithoutTheDigitStripThereIsNoCounter) {
+  TearDown();
+  Start(false);
+  ASSERT_FALSE(controller->digitStripLoaded);
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ASSERT_EQ(ProgressWindowCallback(ReportProgress, 50, 0), 1);
+  const QImage& image = OpenWindow()->ClientImage();
+  const int b = image.height();
+  ExpectFrameAndBar(image, 50);
+  for (int y = b - 27; y < b - 17; ++y) {
+    for (int x = 140; x < 176; ++x) ASSERT_EQ(ColourAt(image, x, y), BarColour(x, y, b, 50)) << x << "," << y;
+  }
+  EXPECT_EQ(OpenWindow()->TextLine().toStdString(), "Downloading firmware ...");
+}
+
+TEST_F(ProgressWindowTest, OtherKindsDrawNothingAndNeverStopTheDownload) {
+  for (int32_t kind : {7, -1}) {
+    EXPECT_EQ(ProgressWindowCallback(kind, 30, 0), 1) << "kind " << kind << " with no window";
+    EXPECT_EQ(controller->progressWindow, nullptr);
+  }
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindowCallback(ReportProgress, 20, 0);
+  ProgressWindow* window = OpenWindow();
+  const QImage before = window->ClientImage().copy();
+  for (int32_t kind : {7, -1}) {
+    EXPECT_EQ(ProgressWindowCallback(kind, 80, 0), 1) << "kind " << kind;
+    EXPECT_EQ(OpenWindow(), window) << "kind " << kind << " closed the window";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->ClientImage(), before) << "kind " << kind << " drew";
+    EXPECT_EQ(window->TextLine().toStdString(), "Downloading firmware ...");
+  }
+  EXPECT_TRUE(clock.waits.empty());
+}
+
+TEST_F(ProgressWindowTest, NegativePercentDrawsNoBarAndNoCellForTheMinus) {
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindowCallback(ReportProgress, -5, 0);
+  const QImage& image = OpenWindow()->ClientImage();
+  ExpectFrameAndBar(image, 0);
+  ExpectCounter(image, Strip(), 0, "  5%");
+}
+
+TEST_F(ProgressWindowTest, TextLineCanStayUnchanged) {
+  ProgressWindowCallback(ReportStart, 0, 0);
+  OpenWindow()->ShowProgress(ReportProgress, 30, nullptr);
+  EXPECT_EQ(OpenWindow()->TextLine().toStdString(), "Downloading firmware ...");
+  ExpectCounter(OpenWindow()->ClientImage(), Strip(), 30, " 30%");
+}
+
+TEST_F(ProgressWindowTest, WindowFollowsItsTemplateAndIsCentred) {
+  controller->viewRect = {0, 0, 1001, 801};
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Norvo JT605 Zoom Camera Update Software");
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowSystemMenuHint);
+  EXPECT_FALSE(window->isModal());
+
+  const DialogBaseUnits units = BaseUnitsOf(window->font());
+  EXPECT_EQ(window->width(), DialogUnitsToPixelsX(units, 213));
+  EXPECT_EQ(window->height(), DialogUnitsToPixelsY(units, 42));
+  EXPECT_GE(window->width(), 311) << "the bar needs 311 pixels";
+  EXPECT_GE(window->height(), 31);
+
+  QWidget* line = window->GetDlgItem(100);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->geometry(), DialogRectToPixels(units, 18, 6, 178, 10));
+
+  const QRect frame = window->frameGeometry();
+  EXPECT_EQ(frame.left(), 500 - frame.width() / 2);
+  EXPECT_EQ(frame.top(), 400 - frame.height() / 2);
+}
+
+TEST_F(ProgressWindowTest, ASecondStartReplacesTheOpenWindow) {
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ASSERT_NE(OpenWindow(), nullptr);
+  ProgressWindowCallback(ReportDone, 100, 0);
+  EXPECT_EQ(controller->progressWindow, nullptr);
+  EXPECT_FALSE(controller->progressOpen);
+}
+
+}  // namespace
