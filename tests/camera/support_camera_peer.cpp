@@ -10,12 +10,18 @@ CameraPeer::~CameraPeer() { line.AttachPeer(port, nullptr); }
 
 void CameraPeer::OnHostBytes(FakeLine& l, const std::vector<uint8_t>& bytes, uint64_t atUs,
                              uint32_t hostBaud) {
-  for (const Transmission& t : model.OnHostBytes(bytes, atUs, hostBaud)) {
-    if (t.baud != l.HostBaud(port)) {
-      ++lost;
-      continue;
+  // The bytes of one write arrive one after the other, 10 bit times apart;
+  // `atUs` is when the last of them arrived.
+  const uint64_t byteUs = hostBaud ? 10'000'000ull / hostBaud : 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint64_t arrival = atUs - byteUs * (bytes.size() - 1 - i);
+    for (const Transmission& t : model.OnHostByte(bytes[i], arrival, hostBaud)) {
+      if (t.baud != l.HostBaud(port)) {
+        ++lost;
+        continue;
+      }
+      l.Deliver(port, t.bytes, t.atUs);
     }
-    l.Deliver(port, t.bytes, t.atUs);
   }
 }
 
