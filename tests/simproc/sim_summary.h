@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+// The JSON summary that jt605sim writes at exit, read back. Every key of
+// the object is kept (numbers and booleans by name); the ones tests use
+// most have their own fields.
+struct SimSummary {
+  bool valid = false;   // the text parsed as the expected object
+  std::string text;     // as written
+  std::string outcome;  // "none", "incomplete", "failed", "installed"
+  std::string mode;     // "ordinary", "update"
+  std::map<int, int> commands;  // opcode -> command blocks seen
+  std::map<std::string, int64_t> numbers;
+  std::map<std::string, bool> flags;
+
+  int64_t Number(const std::string& key, int64_t otherwise = -1) const;
+  bool Flag(const std::string& key) const;
+  int Commands(int opcode) const;
+};
+
+// False (and `valid` false) for text that is not one flat JSON object with
+// at most one nested object, "commands".
+bool ParseSimSummary(const std::string& text, SimSummary& out);
