@@ -1,0 +1,139 @@
+#include "cli/cli_options.h"
+
+#include <cctype>
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "auto", "COM1".."COM9" (any case) or a device path (it holds a '/').
+bool ParsePort(const std::string& value, CliOptions& options, std::string& error) {
+  const std::string name = Upper(value);
+  if (name == "AUTO") {
+    options.portIndex = 0;
+    options.devicePath.clear();
+    return true;
+  }
+  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '9') {
+    options.portIndex = static_cast<int16_t>(name[3] - '0');
+    options.devicePath.clear();
+    return true;
+  }
+  if (value.find('/') != std::string::npos) {
+    options.portIndex = 1;
+    options.devicePath = value;
+    return true;
+  }
+  error = "--port: expected auto, COM1..COM9 or a device path, got \"" + value + "\"";
+  return false;
+}
+
+ParsedCommandLine Fail(std::string error) { return ParsedCommandLine{std::nullopt, std::move(error)}; }
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CliOptions options;
+  std::vector<std::string> operands;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::string value;
+    bool hasValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      const size_t equals = arg.find('=');
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+        arg = arg.substr(0, equals);
+        hasValue = true;
+      }
+    }
+    auto takeValue = [&](const std::string& name) -> bool {
+      if (hasValue) return true;
+      if (i + 1 >= args.size()) return false;
+      value = args[++i];
+      (void)name;
+      return true;
+    };
+
+    if (arg == "--help" || arg == "-h") {
+      options.command = CliOptions::Command::Help;
+      return ParsedCommandLine{options, ""};
+    }
+    if (arg == "--version") {
+      options.command = CliOptions::Command::Version;
+      return ParsedCommandLine{options, ""};
+    }
+    if (arg == "--port") {
+      if (!takeValue(arg)) return Fail("--port needs a value");
+      std::string error;
+      if (!ParsePort(value, options, error)) return Fail(error);
+    } else if (arg == "--trace") {
+      if (!takeValue(arg) || value.empty()) return Fail("--trace needs a file name");
+      options.traceFile = value;
+    } else if (arg == "--yes" || arg == "-y") {
+      if (hasValue) return Fail("--yes takes no value");
+      options.yes = true;
+    } else if (arg == "--") {
+      for (++i; i < args.size(); ++i) operands.push_back(args[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Fail("unknown option " + args[i]);
+    } else {
+      operands.push_back(arg);
+    }
+  }
+
+  if (operands.empty()) return Fail("no command given");
+  const std::string command = operands.front();
+  operands.erase(operands.begin());
+  if (command == "update") {
+    options.command = CliOptions::Command::Update;
+  } else if (command == "info") {
+    options.command = CliOptions::Command::Info;
+  } else if (command == "check") {
+    options.command = CliOptions::Command::Check;
+  } else {
+    return Fail("unknown command \"" + command + "\"");
+  }
+
+  const bool needsFile = options.command != CliOptions::Command::Info;
+  if (needsFile && operands.empty()) return Fail(command + ": no firmware file given");
+  if (operands.size() > (needsFile ? 1u : 0u)) return Fail(command + ": unexpected argument \"" + operands.back() + "\"");
+  if (needsFile) options.firmwareFile = operands.front();
+  if (options.command == CliOptions::Command::Check &&
+      (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())) {
+    return Fail("check: takes no camera options, only FILE.fw");
+  }
+  if (options.command == CliOptions::Command::Info && options.yes) return Fail("info: --yes has no question to answer");
+  return ParsedCommandLine{options, ""};
+}
+
+std::string UsageText() {
+  return
+      "Usage:\n"
+      "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] FILE.fw\n"
+      "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE]\n"
+      "  jt605fw-cli check FILE.fw\n"
+      "  jt605fw-cli --help | --version\n"
+      "\n"
+      "Installs a firmware file in a Norvo JT605 Zoom camera on a serial line.\n"
+      "\n"
+      "Commands:\n"
+      "  update   find the camera, check FILE.fw and send it to the camera\n"
+      "  info     read the camera's status (it stays in its ordinary mode)\n"
+      "  check    check FILE.fw without a camera: version and check value\n"
+      "\n"
+      "Options:\n"
+      "  --port P     auto (default: COM1 to COM9 in turn), COM1..COM9, or a\n"
+      "               device path such as /dev/ttyUSB0 (used as COM1)\n"
+      "  --yes        answer yes when the camera already has the file's version\n"
+      "  --trace F    write every byte on the line, with time stamps, to F\n"
+      "\n"
+      "COMn is the device in $JT605FW_COMn when set, else the n-th serial port.\n"
+      "\n"
+      "Exit status: 0 installed (or info/check fine), 1 camera not found,\n"
+      "2 firmware file wrong, 3 quit by the user, 4 download failed,\n"
+      "5 firmware file unreadable, 64 usage error, 130 interrupted.\n";
+}

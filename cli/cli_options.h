@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the command line asked for.
+struct CliOptions {
+  enum class Command { None, Update, Info, Check, Help, Version };
+  Command command = Command::None;
+  // Port choice as the update procedure numbers it: 0 AUTO, 1..9 COM1..COM9.
+  int16_t portIndex = 0;
+  // A device path given to --port; it stands in for COM<portIndex>.
+  std::string devicePath;
+  bool yes = false;
+  std::string traceFile;
+  std::string firmwareFile;
+};
+
+struct ParsedCommandLine {
+  std::optional<CliOptions> options;  // none: a usage error
+  std::string error;                  // why not, for standard error
+};
+
+// Parses the arguments after the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text of --help.
+std::string UsageText();
+
+// Exit statuses.
+namespace cli_exit {
+inline constexpr int kInstalled = 0;
+inline constexpr int kNotFound = 1;
+inline constexpr int kWrongFile = 2;
+inline constexpr int kQuit = 3;
+inline constexpr int kDownloadFailed = 4;
+inline constexpr int kUnreadable = 5;
+inline constexpr int kUsage = 64;
+inline constexpr int kInterrupted = 130;  // 128 + SIGINT, as shells report it
+}  // namespace cli_exit

@@ -1,0 +1,21 @@
+#include "cli/interrupt_policy.h"
+
+#include "link/clock.h"
+
+InterruptPolicy::Action InterruptPolicy::Check(uint32_t signalCount, uint32_t nowMs) {
+  Action action = Action::None;
+  while (handled < signalCount) {
+    ++handled;
+    if (stage != Stage::Downloading) return Action::QuitNow;
+    if (stopRequested) continue;
+    if (warned && ElapsedMs(warnedAtMs, nowMs) <= kConfirmWindowMs) {
+      stopRequested = true;
+      action = Action::StopDownload;
+    } else {
+      warned = true;
+      warnedAtMs = nowMs;
+      action = Action::Warn;
+    }
+  }
+  return action;
+}

@@ -1,0 +1,230 @@
+#include "cli/terminal_ui.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "camera/camera_link.h"
+#include "link/clock.h"
+#include "platform/com_port_names.h"
+#include "res/string_table.h"
+#include "workflow/version_text.h"
+
+namespace {
+
+// The dialogs' texts start with a line feed to leave a blank first line in
+// the box; on a terminal that is just noise.
+std::string Trimmed(const char* text) {
+  std::string result = text;
+  while (!result.empty() && result.front() == '\n') result.erase(result.begin());
+  return result;
+}
+
+constexpr int kFileDialogFailed = 3;
+constexpr size_t kMessageSize = 150;
+
+}  // namespace
+
+TerminalUi::TerminalUi(UpdateController& controller, const CliOptions& options, SerialBackend& backend,
+                       Terminal terminal)
+    : controller(controller),
+      options(options),
+      backend(backend),
+      terminal(std::move(terminal)),
+      progress(this->terminal.outIsTty) {
+  controller.statusStrip = this;
+}
+
+TerminalUi::~TerminalUi() {
+  if (controller.statusStrip == this) controller.statusStrip = nullptr;
+}
+
+void TerminalUi::SafePoint() {
+  if (!terminal.interrupts) return;
+  const uint32_t count = terminal.interrupts();
+  const InterruptPolicy::Action action = interrupts.Check(count, NowMs());
+  switch (action) {
+    case InterruptPolicy::Action::None:
+      break;
+    case InterruptPolicy::Action::Warn:
+      if (terminal.outIsTty) Out() << "\n" << std::flush;
+      Err() << "Stopping now may leave the camera unusable (it would need the RETRY PROCEDURE of the ReadMe file).\n"
+               "Press Ctrl+C again within 5 seconds to stop anyway; the download goes on.\n"
+            << std::flush;
+      break;
+    case InterruptPolicy::Action::StopDownload:
+      if (terminal.outIsTty) Out() << "\n" << std::flush;
+      Err() << "Stopping the download.\n" << std::flush;
+      break;
+    case InterruptPolicy::Action::QuitNow:
+      Interrupted(stage == Stage::Connected);
+      break;
+  }
+}
+
+void TerminalUi::Interrupted(bool sendEnd) {
+  if (terminal.outIsTty) Out() << "\n";
+  Out() << std::flush;
+  Err() << "Interrupted." << (sendEnd ? " Ending the connection with the camera." : "") << "\n" << std::flush;
+  // Only between link operations: the procedure is inside one of our calls.
+  if (sendEnd && link) link->Disconnect();
+  stage = Stage::Ended;
+  if (terminal.quitNow) terminal.quitNow(cli_exit::kInterrupted);
+}
+
+Rect TerminalUi::ViewClientRect() {
+  SafePoint();
+  return Rect{0, 0, 80, 24};
+}
+
+void TerminalUi::UpdateView() {
+  SafePoint();
+  Out() << std::flush;
+}
+
+int TerminalUi::ShowPortDialog(int16_t& portIndex) {
+  SafePoint();
+  portIndex = options.portIndex;
+  controller.SetStatus(StatusSearching);
+  return kDialogOk;
+}
+
+int TerminalUi::ShowCancelDialog() {
+  SafePoint();
+  Err() << LoadString(strings::kSelectionCanceled) << "\n";
+  exitStatus = cli_exit::kQuit;
+  return kDialogCancel;
+}
+
+int TerminalUi::ShowFileCheckDialog(int16_t variant) {
+  SafePoint();
+  if (variant == 0) {
+    // Asking again would only bring the same file: quit.
+    Err() << Trimmed(LoadString(strings::kFileWrong)) << "\n" << std::flush;
+    exitStatus = cli_exit::kWrongFile;
+    return kDialogCancel;
+  }
+  Out() << Trimmed(LoadString(strings::kFirmwareMatches)) << "\nContinue? [y/N] " << std::flush;
+  if (options.yes) {
+    Out() << "y (--yes)\n" << std::flush;
+    return kDialogOk;
+  }
+  if (!terminal.inIsTty || !terminal.readLine) {
+    Out() << "\n";
+    Err() << "No terminal to answer on: Quit.\n" << std::flush;
+    exitStatus = cli_exit::kQuit;
+    return kDialogCancel;
+  }
+  const std::optional<std::string> answer = terminal.readLine();
+  SafePoint();  // a Ctrl+C that broke the read quits here
+  if (!answer) Out() << "\n";
+  if (answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "YES" || *answer == "Yes")) {
+    return kDialogOk;
+  }
+  exitStatus = cli_exit::kQuit;
+  return kDialogCancel;
+}
+
+void TerminalUi::ShowNotFoundDialog() {
+  stage = Stage::Ended;
+  link = nullptr;
+  SafePoint();
+  exitStatus = cli_exit::kNotFound;
+  Err() << LoadString(strings::kCameraNotFound) << "\n";
+  if (deniedPorts && !deniedPorts->empty()) {
+    for (const std::string& name : *deniedPorts) {
+      std::string device;
+      if (const int number = ComPortNumber(name)) device = ResolveComPort(number).value_or("");
+      Err() << "Permission denied opening " << name << (device.empty() ? "" : " (" + device + ")") << ".\n";
+    }
+    Err() << "To use the serial port, add yourself to the dialout group\n"
+             "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
+             "or add a udev rule that gives your user access to the device.\n";
+  }
+  Err() << std::flush;
+}
+
+void TerminalUi::ShowSuccessDialog() {
+  stage = Stage::Ended;
+  link = nullptr;
+  SafePoint();
+  char text[kMessageSize] = {};
+  std::snprintf(text, sizeof text, LoadString(strings::kInstalled), controller.fileVersion[1],
+                controller.fileVersion[2], controller.fileVersion[3]);
+  Out() << text << "\n" << std::flush;
+  exitStatus = cli_exit::kInstalled;
+}
+
+void TerminalUi::ShowUpdateFailedDialog() {
+  stage = Stage::Ended;
+  link = nullptr;
+  SafePoint();
+  Err() << LoadString(strings::kUpdateFailed) << "\n" << std::flush;
+  exitStatus = cli_exit::kDownloadFailed;
+}
+
+int TerminalUi::RunFileDialog(const std::string&, const std::string&, const std::string&,
+                              std::string& path) {
+  // The procedure asks for a file only once it has a connection.
+  if (stage == Stage::Connecting) stage = Stage::Connected;
+  SafePoint();
+  if (fileDialogs++ > 0) return kDialogCancel;  // the one file was refused
+  std::error_code error;
+  // As the file dialog, accept only a file that is there.
+  if (!std::filesystem::exists(options.firmwareFile, error)) return kFileDialogFailed;
+  path = std::filesystem::absolute(options.firmwareFile, error).string();
+  if (error) path = options.firmwareFile;
+  return kDialogOk;
+}
+
+void TerminalUi::ShowMessageBox(const std::string& text, const std::string&) {
+  SafePoint();
+  if (terminal.errIsTty) Err() << '\a';
+  Err() << text << "\n" << std::flush;
+  // The file operations' boxes: the file could not be found or read.
+  exitStatus = cli_exit::kUnreadable;
+}
+
+void TerminalUi::BeginWaitCursor() { SafePoint(); }
+
+void TerminalUi::EndWaitCursor() { SafePoint(); }
+
+int32_t TerminalUi::Progress(int32_t kind, int32_t percent, int32_t) {
+  switch (kind) {
+    case ReportStart:
+      SafePoint();  // still before the transfer: quits at once
+      stage = Stage::Downloading;
+      interrupts.SetStage(InterruptPolicy::Stage::Downloading);
+      Out() << progress.Start(NowMs()) << std::flush;
+      break;
+    case ReportProgress:
+      Out() << progress.Block(percent, NowMs()) << std::flush;
+      SafePoint();
+      break;
+    case ReportDone:
+    case ReportFailed:
+      Out() << progress.Finish(kind == ReportDone, percent, NowMs()) << std::flush;
+      interrupts.SetStage(InterruptPolicy::Stage::AfterDownload);
+      stage = Stage::Ended;
+      link = nullptr;  // the download has closed the port
+      return 1;
+    default:
+      break;
+  }
+  return interrupts.StopRequested() ? 0 : 1;
+}
+
+std::unique_ptr<CameraLink> TerminalUi::CreateLink() {
+  SafePoint();
+  auto made = std::make_unique<CameraLink>(backend);
+  link = made.get();
+  stage = Stage::Connecting;
+  return made;
+}
+
+void TerminalUi::Refresh() {
+  const std::string& text = controller.statusText;
+  if (text.empty() || text == lastStatus) return;
+  lastStatus = text;
+  Out() << text << "\n" << std::flush;
+}

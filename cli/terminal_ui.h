@@ -1,0 +1,94 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/interrupt_policy.h"
+#include "cli/progress_display.h"
+#include "workflow/update_controller.h"
+#include "workflow/update_ui.h"
+
+class CameraLink;
+class SerialBackend;
+
+// The update procedure's dialogs as terminal text. The answers come from the
+// command line: the port and the file are given, a wrong or unreadable file
+// is not asked for again, and the one real question (same version) is asked
+// on the terminal or answered by --yes.
+class TerminalUi : public UpdateUi, public StatusView {
+ public:
+  struct Terminal {
+    std::ostream* out = nullptr;
+    std::ostream* err = nullptr;
+    bool outIsTty = false;
+    bool errIsTty = false;
+    bool inIsTty = false;
+    // One answer line; none at end of input or when a signal broke the read.
+    std::function<std::optional<std::string>()> readLine;
+    // SIGINTs so far (the handler only counts).
+    std::function<uint32_t()> interrupts;
+    // Ends the program at once with this status (after Ctrl+C).
+    std::function<void(int)> quitNow;
+  };
+
+  TerminalUi(UpdateController& controller, const CliOptions& options, SerialBackend& backend,
+             Terminal terminal);
+  ~TerminalUi() override;
+
+  // The exit status that what the user was shown stands for.
+  int ExitStatus() const { return exitStatus; }
+
+  // Ctrl+C is looked at here: from every call of the procedure and from the
+  // link's idle hook while Connect and Download wait.
+  void SafePoint();
+
+  // UpdateUi
+  Rect ViewClientRect() override;
+  void UpdateView() override;
+  int ShowPortDialog(int16_t& portIndex) override;
+  int ShowCancelDialog() override;
+  int ShowFileCheckDialog(int16_t variant) override;
+  void ShowNotFoundDialog() override;
+  void ShowSuccessDialog() override;
+  void ShowUpdateFailedDialog() override;
+  int RunFileDialog(const std::string& description, const std::string& pattern,
+                    const std::string& initialName, std::string& path) override;
+  void ShowMessageBox(const std::string& text, const std::string& caption) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  int32_t Progress(int32_t kind, int32_t percent, int32_t reserved) override;
+  std::unique_ptr<CameraLink> CreateLink() override;
+
+  // StatusView: the status line is printed whenever it changes.
+  void Refresh() override;
+
+  // Ports that could not be opened for lack of permission (set by the front
+  // end's backend wrapper).
+  std::vector<std::string>* deniedPorts = nullptr;
+
+ private:
+  // Where the run is, for what Ctrl+C may do.
+  enum class Stage { Starting, Connecting, Connected, Downloading, Ended };
+
+  void Interrupted(bool sendEnd);
+  std::ostream& Out() { return *terminal.out; }
+  std::ostream& Err() { return *terminal.err; }
+
+  UpdateController& controller;
+  const CliOptions& options;
+  SerialBackend& backend;
+  Terminal terminal;
+
+  Stage stage = Stage::Starting;
+  CameraLink* link = nullptr;  // valid from CreateLink while Connecting/Connected
+  InterruptPolicy interrupts;
+  ProgressDisplay progress;
+  int fileDialogs = 0;
+  int exitStatus = cli_exit::kNotFound;
+  std::string lastStatus;
+};

@@ -1,0 +1,27 @@
+#pragma once
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/serial_device.h"
+
+// Passes every open to another backend and notes the ports that were refused
+// for lack of permission, so the user can be told how to get access.
+class WatchingBackend final : public SerialBackend {
+ public:
+  explicit WatchingBackend(SerialBackend& inner) : inner(inner) {}
+  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override {
+    std::unique_ptr<SerialDevice> device = inner.Open(name, error);
+    if (!device && (error == EACCES || error == EPERM)) {
+      bool known = false;
+      for (const std::string& seen : denied) known = known || seen == name;
+      if (!known) denied.push_back(name);
+    }
+    return device;
+  }
+  std::vector<std::string> denied;
+
+ private:
+  SerialBackend& inner;
+};
