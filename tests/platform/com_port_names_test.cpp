@@ -65,6 +65,8 @@ struct ResolveCase {
   std::vector<std::string> expected;  // COM1, COM2, ... ("" = nothing)
 };
 
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.what; }
+
 class ResolveComPortTest : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveComPortTest, MapsComSlotsToDevices) {

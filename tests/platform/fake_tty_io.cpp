@@ -13,6 +13,8 @@
 namespace {
 // An hour of virtual time without the device call returning means a hang.
 constexpr uint64_t kHangUs = 3'600'000'000ULL;
+// As many polls without the clock moving far means a spin.
+constexpr uint64_t kHangPolls = 10'000'000;
 }  // namespace
 
 FakeTtyIo::FakeTtyIo(VirtualClock& clock) : clock(clock), guardUs(clock.NowUs() + kHangUs) {
@@ -146,7 +148,7 @@ int FakeTtyIo::RaiseModemLines(int, int bits) {
 }
 
 ssize_t FakeTtyIo::Read(int, void* buffer, size_t count) {
-  if (Gone()) return Refuse(EIO);
+  if (Gone()) return 0;  // a hung-up tty reads as end of file
   Update();
   // VMIN = 0, VTIME = 0: whatever is there, possibly nothing.
   size_t n = std::min(count, inQueue.size());
@@ -171,7 +173,7 @@ ssize_t FakeTtyIo::Write(int, const void* buffer, size_t count) {
 }
 
 short FakeTtyIo::Ready(short events) const {
-  if (Gone()) return POLLHUP;
+  if (Gone()) return POLLIN | POLLOUT | POLLERR | POLLHUP;  // as the kernel for a hung-up tty
   short ready = 0;
   if ((events & POLLIN) && !inQueue.empty()) ready |= POLLIN;
   if ((events & POLLOUT) && outQueue.size() < driverCapacity) ready |= POLLOUT;
@@ -181,8 +183,8 @@ short FakeTtyIo::Ready(short events) const {
 int FakeTtyIo::Poll(int, short events, int timeoutMs, short& revents) {
   EXPECT_GE(timeoutMs, 0) << "poll without a time-out";
   maxPollTimeoutMs = std::max(maxPollTimeoutMs, timeoutMs);
-  if (clock.NowUs() > guardUs) {
-    ADD_FAILURE() << "the device waited an hour of virtual time";
+  if (clock.NowUs() > guardUs || ++polls > kHangPolls) {
+    ADD_FAILURE() << "the device waited an hour of virtual time or kept polling";
     return Refuse(ENOSYS);
   }
   Update();

@@ -28,7 +28,8 @@ class FakeTtyIo final : public TtyIo {
   // `count` bytes (0x00, 0x01, ...) or `bytes` arrive at `atUs`.
   void Arrive(uint64_t atUs, size_t count);
   void Arrive(uint64_t atUs, const std::vector<uint8_t>& bytes);
-  // The device goes away at `atUs` (adapter unplugged, pty master closed).
+  // The device goes away at `atUs` (adapter unplugged, pty master closed):
+  // from then on it behaves as a hung-up tty.
   void VanishAt(uint64_t atUs) { vanishUs = atUs; }
 
   // --- Inspection -------------------------------------------------------------
@@ -76,6 +77,7 @@ class FakeTtyIo final : public TtyIo {
   VirtualClock& clock;
   uint64_t vanishUs = UINT64_MAX;
   uint64_t guardUs;  // a test that waits past this has hung
+  uint64_t polls = 0;
   std::deque<std::pair<uint64_t, uint8_t>> pending;  // not yet arrived, in time order
   std::deque<uint8_t> inQueue;
   std::deque<uint8_t> outQueue;

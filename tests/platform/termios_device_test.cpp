@@ -50,6 +50,8 @@ struct OpenFailure {
   int expectedError;
 };
 
+void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.what; }
+
 class OpenFailureTest : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(OpenFailureTest, ReportsTheReasonAndLeavesNothingOpen) {
@@ -244,6 +246,8 @@ Timeouts ReadTimeouts(uint32_t interval, uint32_t multiplier, uint32_t constant)
   return t;
 }
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+
 class ReadTimingTest : public DeviceTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadTimingTest, EndsWhenTheCountCameOrATimeOutPassed) {
@@ -330,7 +334,7 @@ TEST_F(DeviceTest, WriteReturnsOnceTheBytesHaveLeftTheDriver) {
     size_t written = 0;
     ASSERT_TRUE(port->Write(data.data(), data.size(), written));
     EXPECT_EQ(written, c.count);
-    EXPECT_EQ(line.LineBytes(), data);
+    ASSERT_EQ(line.LineBytes(), data);
     int queued = -1;
     line.OutputQueue(FakeTtyIo::kFd, queued);
     EXPECT_EQ(queued, 0);
