@@ -80,8 +80,10 @@ std::vector<std::string> ListSerialDevices(const PortSystem& system) {
     std::string device = system.devDir + "/" + name;
     if (IsUsbAdapter(name)) {
       usb.push_back(name);
-    } else if (driver == "serial8250") {
+    } else if (StartsWith(name, "ttyS")) {
       // The 8250 driver registers ports whether or not a UART is there.
+      // Newer kernels show its ports under the serial-base driver "port"
+      // instead of "serial8250", so every ttyS is asked.
       if (system.hasUart && system.hasUart(device)) others.push_back(name);
     } else {
       others.push_back(name);

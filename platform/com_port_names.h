@@ -8,13 +8,13 @@
 // environment variable JT605FW_COMn when that is set; otherwise the n-th
 // serial port the system lists: ttys under /sys/class/tty that have a driver,
 // USB adapters (ttyUSB*, ttyACM*) first, then the others, each group in name
-// order; on-board 8250 ports only when a UART is really behind them.
+// order; on-board ttyS ports only when a UART is really behind them.
 struct PortSystem {
   std::string sysfsTty = "/sys/class/tty";
   std::string devDir = "/dev";
   // getenv, or a table in tests.
   std::function<std::optional<std::string>(const std::string& name)> getEnv;
-  // Whether the 8250 port at `devicePath` has a UART (TIOCGSERIAL type is
+  // Whether the ttyS port at `devicePath` has a UART (TIOCGSERIAL type is
   // not PORT_UNKNOWN). False when that cannot be found out.
   std::function<bool(const std::string& devicePath)> hasUart;
 };
