@@ -26,7 +26,7 @@ ScriptedPeer::ScriptedPeer(FakeLine& fakeLine, int portNumber) : line(fakeLine),
 
 ScriptedPeer::~ScriptedPeer() { line.AttachPeer(port, nullptr); }
 
-ScriptedPeer& ScriptedPeer::ExpectBytes(size_t count) {
+ScriptedPeer& ScriptedPeer::ExpectAnyBytes(size_t count) {
   return AddStep(Pattern{count, {}, std::to_string(count) + " bytes"});
 }
 
@@ -126,6 +126,7 @@ void ScriptedPeer::OnHostBytes(FakeLine& /*line*/, const std::vector<uint8_t>& b
     garbled += bytes.size();
     return;
   }
+  heard.insert(heard.end(), bytes.begin(), bytes.end());
   const size_t n = bytes.size();
   for (size_t k = 0; k < n; ++k) {
     const uint64_t before = ((n - 1 - k) * kBitTimesUs) / hostBaud;
@@ -177,7 +178,6 @@ void ScriptedPeer::Run(Entry& entry, size_t count) {
     context.bytes.push_back(pending.front().first);
     pending.pop_front();
   }
-  heard.insert(heard.end(), context.bytes.begin(), context.bytes.end());
   // Actions may add steps or rules: work on a copy.
   const std::vector<Action> actions = entry.actions;
   for (const auto& action : actions) action(context);

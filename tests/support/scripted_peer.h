@@ -28,7 +28,7 @@
 //   camera.OnCommand(protocol::kOpSpeed)             // every speed command
 //       .Answer({0xD1})
 //       .Do([](ScriptedPeer::Context& c) { c.peer.SetBaud(38400); });
-//   camera.ExpectBytes(12).Do([](ScriptedPeer::Context& c) {  // anything
+//   camera.ExpectAnyBytes(12).Do([](ScriptedPeer::Context& c) {  // anything
 //     c.Send(c.bytes == Hello() ? Ready() : Refusal());
 //   });
 //   ... run the code under test ...
@@ -59,7 +59,7 @@ class ScriptedPeer : public LinePeer {
   ~ScriptedPeer() override;                             // detaches itself
 
   // --- Steps, in order ------------------------------------------------------
-  ScriptedPeer& ExpectBytes(size_t count);                   // any `count` bytes
+  ScriptedPeer& ExpectAnyBytes(size_t count);                // any `count` bytes
   ScriptedPeer& ExpectBytes(std::vector<uint8_t> exact);      // exactly these
   ScriptedPeer& ExpectCommand(uint8_t opcode);                // 8-byte block, this opcode
   // --- Rules ---------------------------------------------------------------
@@ -81,7 +81,7 @@ class ScriptedPeer : public LinePeer {
   size_t StepsDone() const { return nextStep; }
   const std::vector<std::string>& Failures() const { return failures; }
   std::string FailureText() const;
-  const std::vector<uint8_t>& Heard() const { return heard; }  // understood host bytes
+  const std::vector<uint8_t>& Heard() const { return heard; }  // host bytes at its speed
   size_t Garbled() const { return garbled; }
 
   // --- Byte helpers ----------------------------------------------------------

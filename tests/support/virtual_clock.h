@@ -9,7 +9,7 @@
 class VirtualClock : public Clock {
  public:
   explicit VirtualClock(uint32_t startMs = 1000);
-  ~VirtualClock() override;  // restores the system clock
+  ~VirtualClock() override;  // restores the clock it replaced
 
   uint32_t NowMs() override;
   void WaitMs(uint32_t ms) override;
@@ -26,4 +26,5 @@ class VirtualClock : public Clock {
  private:
   uint64_t nowUs;
   uint64_t waitedMs = 0;
+  Clock* previous;
 };
