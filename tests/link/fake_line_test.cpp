@@ -89,6 +89,30 @@ TEST(ScriptedPeerModel, RulesAnswerWheneverNoStepWaitsAndSpeedsMustAgree) {
   EXPECT_TRUE(camera.Failures().empty()) << camera.FailureText();
 }
 
+TEST(ScriptedPeerModel, CommandRulesCanExpectTheirPacket) {
+  VirtualClock clock;
+  FakeLine line(clock);
+  ScriptedPeer camera(line);
+  camera.OnCommand(protocol::kOpFirmwareBlock).Answer({protocol::kAccept}).Do([](ScriptedPeer::Context& c) {
+    c.peer.ExpectAnyBytes(protocol::kPacketSize).Answer({protocol::kPacketOk}).Answer({protocol::kCompleted}, 10);
+  });
+  PacketLink link(line);
+  ASSERT_EQ(link.OpenPort(1), LinkResult::Ok);
+  const Bytes block(256, 0x3C);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    link.ClearCommand();
+    link.commandBlock[0] = protocol::kOpFirmwareBlock;
+    link.commandBlock[3] = static_cast<uint8_t>(i);
+    ASSERT_EQ(link.SendCommand(), LinkResult::Ok);
+    ASSERT_EQ(link.SendDataPacket(block.data(), protocol::kPacketSize), LinkResult::Ok);
+    ASSERT_EQ(link.AwaitCompletion(3000), LinkResult::Ok);
+  }
+  EXPECT_TRUE(camera.Done());
+  EXPECT_EQ(camera.StepsDone(), 3u);
+  EXPECT_TRUE(camera.Failures().empty()) << camera.FailureText();
+}
+
 TEST(ScriptedPeerModel, MismatchedStepsAndUnexpectedBytesAreNoted) {
   VirtualClock clock;
   FakeLine line(clock);

@@ -28,9 +28,15 @@
 //   camera.OnCommand(protocol::kOpSpeed)             // every speed command
 //       .Answer({0xD1})
 //       .Do([](ScriptedPeer::Context& c) { c.peer.SetBaud(38400); });
-//   camera.ExpectAnyBytes(12).Do([](ScriptedPeer::Context& c) {  // anything
-//     c.Send(c.bytes == Hello() ? Ready() : Refusal());
+//   camera.ExpectAnyBytes(12).Do([](ScriptedPeer::Context& c) {  // any 12 bytes
+//     c.Send(c.bytes == expectedHello ? readyReply : Bytes{0x00}, 20);
 //   });
+//   // Every firmware block: accept it, then take its packet and complete.
+//   camera.OnCommand(protocol::kOpFirmwareBlock)
+//       .Answer({0xD1})
+//       .Do([](ScriptedPeer::Context& c) {
+//         c.peer.ExpectAnyBytes(257).Answer({0xD2}).Answer({0x00}, 10);
+//       });
 //   ... run the code under test ...
 //   EXPECT_TRUE(camera.Done());
 //   EXPECT_TRUE(camera.Failures().empty()) << camera.FailureText();
@@ -41,7 +47,10 @@
 // With SetBaud(rate) the peer understands only a host running at that rate:
 // bytes sent at another speed, and answers it would send to a host at
 // another speed, are lost (counted by Garbled()). Actions may add steps and
-// rules while the script runs, e.g. a command rule that expects its packet.
+// rules while the script runs, e.g. a command rule that expects its packet;
+// a step added that way joins the end of the script. Answers are delivered
+// at the host's speed at the moment they are sent. Times in Context are
+// microseconds on the line's VirtualClock.
 class ScriptedPeer : public LinePeer {
  public:
   struct Context {
