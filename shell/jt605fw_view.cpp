@@ -66,7 +66,7 @@ void CJt605fwView::OnTimer(int id) {
     updating = true;
     NoteShellEvent(ShellEvent::RunUpdateBegin);
     {
-      QtUpdateUi ui(this);
+      QtUpdateUi ui(this, serialBackend);
       theController->RunUpdate(ui);
     }
     NoteShellEvent(ShellEvent::RunUpdateEnd);

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class QPainter;
-class CJt605fwDoc;
+class SerialBackend;
 
 // The main view: paints the nest of background pictures and, 200 ms after its
 // first paint, runs the update.
@@ -25,6 +25,8 @@ class CJt605fwView : public QWidget {
   // Whether the update procedure is running now (inside OnTimer).
   bool IsUpdating() const { return updating; }
   bool IsStartTimerActive() const { return startTimer.isActive(); }
+  // The ports the update opens (not owned); null: the system's serial ports.
+  void UseSerialBackend(SerialBackend* backend) { serialBackend = backend; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -34,4 +36,5 @@ class CJt605fwView : public QWidget {
  private:
   QTimer startTimer;
   bool updating = false;
+  SerialBackend* serialBackend = nullptr;
 };

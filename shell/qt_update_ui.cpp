@@ -20,8 +20,9 @@ namespace {
 constexpr int kScreenshotPercent = 50;
 }  // namespace
 
-QtUpdateUi::QtUpdateUi(QWidget* view)
+QtUpdateUi::QtUpdateUi(QWidget* view, SerialBackend* backend)
     : view(view),
+      backend(backend != nullptr ? *backend : systemBackend),
       portDialog(std::make_unique<CPortDlg>()),
       cancelDialog(std::make_unique<CCancelDlg>()),
       fileCheckDialog(std::make_unique<CFileCheckDlg>()) {}

@@ -16,7 +16,8 @@ class QtUpdateUi : public UpdateUi {
  public:
   // `view` is the main view: its size centres the dialogs and it is repainted
   // before each of them.
-  explicit QtUpdateUi(QWidget* view);
+  // `backend` (not owned) opens the ports; null: the system's serial ports.
+  explicit QtUpdateUi(QWidget* view, SerialBackend* backend = nullptr);
   ~QtUpdateUi() override;
 
   Rect ViewClientRect() override;
@@ -40,7 +41,8 @@ class QtUpdateUi : public UpdateUi {
 
  private:
   QWidget* view;
-  PosixSerialBackend backend;
+  PosixSerialBackend systemBackend;
+  SerialBackend& backend;
   std::unique_ptr<CPortDlg> portDialog;
   std::unique_ptr<CCancelDlg> cancelDialog;
   std::unique_ptr<CFileCheckDlg> fileCheckDialog;

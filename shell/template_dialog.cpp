@@ -116,6 +116,9 @@ void TemplateDialog::Build() {
 int TemplateDialog::DoModal() {
   if (template_ == nullptr) return kResultFailed;
   setModal(true);
+  // The platform window first, so that the outer size measured for the
+  // placement includes the frame.
+  create();
   OnInitDialog();
   const int result = exec();
   return result == QDialog::Rejected ? res::kIdCancel : result;
@@ -124,6 +127,7 @@ int TemplateDialog::DoModal() {
 bool TemplateDialog::Create() {
   if (template_ == nullptr) return false;
   setModal(false);
+  create();
   OnInitDialog();
   if (template_->visible) show();
   return true;
