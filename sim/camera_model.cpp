@@ -72,8 +72,10 @@ std::vector<Transmission> CameraModel::OnHostByte(uint8_t byte, uint64_t atUs, u
   }
   // A block or packet whose rest never came is given up, as a UART receiver
   // with an inter-byte time-out would.
-  if (haveLastByte && atUs - lastByteUs > options.timings.partialResetUs) {
-    if (state == State::ReceivePacket || (state == State::Idle && !pending.empty())) Reset();
+  if (haveLastByte && (state == State::ReceivePacket || (state == State::Idle && !pending.empty()))) {
+    bool waitingForPacket = state == State::ReceivePacket && pending.empty();
+    uint64_t limit = waitingForPacket ? options.timings.packetWaitUs : options.timings.partialResetUs;
+    if (atUs - lastByteUs > limit) Reset();
   }
   lastByteUs = atUs;
   haveLastByte = true;

@@ -30,6 +30,7 @@ struct CameraTimings {
   uint64_t handshakeDelayUs = 300;    // request -> reply
   uint64_t gapToleranceUs = 1000;     // the host's clock counts whole ms
   uint64_t partialResetUs = 50000;    // a half-received block or packet this stale is dropped
+  uint64_t packetWaitUs = 3000000;    // after accepting 0x1D, how long the packet may take to start
 };
 
 // Faults; every count is "the first k times", across the whole session.
