@@ -49,3 +49,27 @@ TEST(VirtualClockInstall, InstallsAndRestoresTheSystemClock) {
 }
 
 }  // namespace
+
+namespace {
+
+int idleRuns = 0;
+void CountIdle() { ++idleRuns; }
+
+TEST(IdleHook, RunsTheInstalledHookAndNothingWithoutOne) {
+  idleRuns = 0;
+  RunIdleHook();
+  SetIdleHook(&CountIdle);
+  RunIdleHook();
+  RunIdleHook();
+  SetIdleHook(nullptr);
+  RunIdleHook();
+  EXPECT_EQ(idleRuns, 2);
+}
+
+TEST(SystemClock, ZeroPauseReturnsAFreshReadingAtOnce) {
+  const uint32_t before = NowMs();
+  const uint32_t after = PauseMs(0);
+  EXPECT_LE(ElapsedMs(before, after), 5u);
+}
+
+}  // namespace
