@@ -427,3 +427,35 @@ TEST_F(DeviceTest, VanishedDeviceFailsInsteadOfWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TermiosDeviceClockWrap, TimeOutsLastTheirLengthAcrossTheWrap) {
+  VirtualClock clock(UINT32_MAX - 1000);  // wraps 1 s into the waits
+  FakeTtyIo tty(clock);
+  tty.stuck = true;
+  int error = 0;
+  auto device = TermiosDevice::Open(tty, "/dev/ttyUSB0", error);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->SetSettings(Line8N1(9600)));
+  Timeouts timeouts;
+  timeouts.readInterval = 30;
+  timeouts.readTotalConstant = 3000;
+  timeouts.writeTotalMultiplier = 50;
+  ASSERT_TRUE(device->SetTimeouts(timeouts));
+
+  uint64_t start = clock.NowUs();
+  uint8_t buffer[2];
+  size_t got = 9;
+  ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, 3000u);
+
+  start = clock.NowUs();
+  size_t written = 9;
+  ASSERT_TRUE(device->Write(buffer, sizeof buffer, written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, 100u);
+}
+
+}  // namespace
