@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QImage>
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
@@ -42,6 +43,8 @@ struct BitmapCase {
   int bitsPerPixel;
 };
 
+void PrintTo(const BitmapCase& c, std::ostream* out) { *out << c.name; }
+
 class BitmapFiles : public ::testing::TestWithParam<BitmapCase> {};
 
 TEST_P(BitmapFiles, SizeAndColourDepth) {
@@ -68,7 +71,8 @@ TEST_P(BitmapFiles, SizeAndColourDepth) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, BitmapFiles,
                          ::testing::Values(BitmapCase{"background.bmp", 109, 506, 358, 8},
-                                           BitmapCase{"digits.bmp", 135, 96, 16, 4}));
+                                           BitmapCase{"digits.bmp", 135, 96, 16, 4}),
+                         [](const auto& info) { return info.param.resourceId == 109 ? "Background" : "DigitStrip"; });
 
 TEST(PictureSource, KnowsOnlyTheBackgroundAndTheDigitStrip) {
   QtPictureSource source;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,8 @@ struct ProgressCase {
   int barEnd;  // first x the bar does not reach
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* out) { *out << c.percent << " percent"; }
+
 class ProgressPixels : public ProgressWindowTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(ProgressPixels, FrameBarAndCounter) {
@@ -166,7 +169,8 @@ TEST_P(ProgressPixels, FrameBarAndCounter) {
 INSTANTIATE_TEST_SUITE_P(Percents, ProgressPixels,
                          ::testing::Values(ProgressCase{0, "  0%", 10}, ProgressCase{42, " 42%", 136},
                                            ProgressCase{50, " 50%", 160},
-                                           ProgressCase{100, "100%", 310}));
+                                           ProgressCase{100, "100%", 310}),
+                         [](const auto& info) { return "Percent" + std::to_string(info.param.percent); });
 
 TEST_F(ProgressWindowTest, CounterAtFiftyIsWhiteOnTheBarAndBlueBeyondIt) {
   ProgressWindowCallback(ReportStart, 0, 0);
@@ -194,6 +198,8 @@ struct FinalCase {
   const char* places;
 };
 
+void PrintTo(const FinalCase& c, std::ostream* out) { *out << "kind " << c.kind << " at " << c.percent << " percent"; }
+
 class FinalReport : public ProgressWindowTest, public ::testing::WithParamInterface<FinalCase> {};
 
 TEST_P(FinalReport, HoldsTheOutcomeForOneSecondThenCloses) {
@@ -217,7 +223,11 @@ TEST_P(FinalReport, HoldsTheOutcomeForOneSecondThenCloses) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, FinalReport,
                          ::testing::Values(FinalCase{ReportFailed, 48, "Downloading firmware failed.", " 48%"},
-                                           FinalCase{ReportDone, 100, "Downloading firmware completed.", "100%"}));
+                                           FinalCase{ReportDone, 100, "Downloading firmware completed.", "100%"}),
+                         [](const auto& info) {
+                           return std::string(info.param.kind == ReportDone ? "Done" : "Failed") +
+                                  std::to_string(info.param.percent);
+                         });
 
 TEST_F(ProgressWindowTest, FailedAtFortyEightHasABarOf144Pixels) {
   ProgressWindowCallback(ReportStart, 0, 0);
