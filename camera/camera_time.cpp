@@ -1,5 +1,6 @@
 #include "camera/camera_time.h"
 
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -25,10 +26,15 @@ void DecodeCameraTime(uint32_t clock, CameraTime* out) {
     return;
   }
 
-  // A 64-bit time value: the clock's 2^32 half-seconds reach into 2065,
-  // well past the end of a 32-bit time value in 2038.
-  static_assert(sizeof(std::time_t) >= 8, "camera clock needs a 64-bit time_t");
-  const std::time_t when = base + static_cast<std::time_t>(clock / 2);  // odd half-second dropped
+  // Counted in 64 bits: the clock's 2^32 half-seconds reach into 2065, past
+  // the end of a 32-bit time value in 2038. Only a platform whose time value
+  // cannot hold the date gives the nine zeros.
+  const int64_t seconds = static_cast<int64_t>(base) + clock / 2;  // odd half-second dropped
+  const std::time_t when = static_cast<std::time_t>(seconds);
+  if (static_cast<int64_t>(when) != seconds) {
+    Clear(out);
+    return;
+  }
 
   std::tm local{};
   if (localtime_r(&when, &local) == nullptr) {
