@@ -37,6 +37,18 @@ ParsedCommandLine Fail(std::string error) { return ParsedCommandLine{std::nullop
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CliOptions options;
+  // --help and --version answer whatever else the line holds.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      options.command = CliOptions::Command::Help;
+      return ParsedCommandLine{options, ""};
+    }
+    if (arg == "--version") {
+      options.command = CliOptions::Command::Version;
+      return ParsedCommandLine{options, ""};
+    }
+  }
   std::vector<std::string> operands;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
@@ -50,28 +62,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         hasValue = true;
       }
     }
-    auto takeValue = [&](const std::string& name) -> bool {
+    auto takeValue = [&]() -> bool {
       if (hasValue) return true;
       if (i + 1 >= args.size()) return false;
       value = args[++i];
-      (void)name;
       return true;
     };
 
-    if (arg == "--help" || arg == "-h") {
-      options.command = CliOptions::Command::Help;
-      return ParsedCommandLine{options, ""};
-    }
-    if (arg == "--version") {
-      options.command = CliOptions::Command::Version;
-      return ParsedCommandLine{options, ""};
-    }
     if (arg == "--port") {
-      if (!takeValue(arg)) return Fail("--port needs a value");
+      if (!takeValue()) return Fail("--port needs a value");
       std::string error;
       if (!ParsePort(value, options, error)) return Fail(error);
     } else if (arg == "--trace") {
-      if (!takeValue(arg) || value.empty()) return Fail("--trace needs a file name");
+      if (!takeValue() || value.empty()) return Fail("--trace needs a file name");
       options.traceFile = value;
     } else if (arg == "--yes" || arg == "-y") {
       if (hasValue) return Fail("--yes takes no value");

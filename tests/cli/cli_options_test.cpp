@@ -1,0 +1,84 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Command = CliOptions::Command;
+
+struct GoodCase {
+  const char* name;
+  std::vector<std::string> args;
+  Command command;
+  int16_t port;
+  std::string device;
+  bool yes;
+  std::string trace;
+  std::string file;
+};
+
+class GoodCommandLine : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodCommandLine, Parses) {
+  const GoodCase& c = GetParam();
+  const ParsedCommandLine parsed = ParseCommandLine(c.args);
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->command, c.command);
+  EXPECT_EQ(parsed.options->portIndex, c.port);
+  EXPECT_EQ(parsed.options->devicePath, c.device);
+  EXPECT_EQ(parsed.options->yes, c.yes);
+  EXPECT_EQ(parsed.options->traceFile, c.trace);
+  EXPECT_EQ(parsed.options->firmwareFile, c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoodCommandLine,
+    ::testing::Values(
+        GoodCase{"UpdateDefaults", {"update", "a.fw"}, Command::Update, 0, "", false, "", "a.fw"},
+        GoodCase{"UpdateAll", {"update", "--port", "COM3", "--yes", "--trace", "t.log", "a.fw"}, Command::Update, 3, "",
+                 true, "t.log", "a.fw"},
+        GoodCase{"OptionsAfterFile", {"update", "a.fw", "--port=com9", "-y"}, Command::Update, 9, "", true, "", "a.fw"},
+        GoodCase{"PortAuto", {"update", "--port", "AUTO", "a.fw"}, Command::Update, 0, "", false, "", "a.fw"},
+        GoodCase{"PortDevice", {"update", "--port", "/dev/ttyUSB0", "a.fw"}, Command::Update, 1, "/dev/ttyUSB0", false,
+                 "", "a.fw"},
+        GoodCase{"FileAfterDashes", {"update", "--", "-odd.fw"}, Command::Update, 0, "", false, "", "-odd.fw"},
+        GoodCase{"Info", {"info"}, Command::Info, 0, "", false, "", ""},
+        GoodCase{"InfoPort", {"info", "--port", "./pty"}, Command::Info, 1, "./pty", false, "", ""},
+        GoodCase{"Check", {"check", "b.fw"}, Command::Check, 0, "", false, "", "b.fw"},
+        GoodCase{"Help", {"--help"}, Command::Help, 0, "", false, "", ""},
+        GoodCase{"HelpWins", {"update", "--bogus", "--help"}, Command::Help, 0, "", false, "", ""},
+        GoodCase{"Version", {"--version"}, Command::Version, 0, "", false, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string error;  // part of the message
+};
+
+class BadCommandLine : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLine, IsAUsageError) {
+  const ParsedCommandLine parsed = ParseCommandLine(GetParam().args);
+  EXPECT_FALSE(parsed.options);
+  EXPECT_NE(parsed.error.find(GetParam().error), std::string::npos) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLine,
+    ::testing::Values(BadCase{"Nothing", {}, "no command"},
+                      BadCase{"UnknownCommand", {"flash", "a.fw"}, "unknown command"},
+                      BadCase{"UpdateWithoutFile", {"update"}, "no firmware file"},
+                      BadCase{"TwoFiles", {"update", "a.fw", "b.fw"}, "unexpected argument"},
+                      BadCase{"InfoWithFile", {"info", "a.fw"}, "unexpected argument"},
+                      BadCase{"UnknownOption", {"update", "--force", "a.fw"}, "unknown option --force"},
+                      BadCase{"PortMissingValue", {"update", "a.fw", "--port"}, "--port needs a value"},
+                      BadCase{"PortCom10", {"update", "--port", "COM10", "a.fw"}, "got \"COM10\""},
+                      BadCase{"PortCom0", {"update", "--port", "COM0", "a.fw"}, "got \"COM0\""},
+                      BadCase{"PortWord", {"update", "--port", "usb", "a.fw"}, "expected auto, COM1..COM9"},
+                      BadCase{"TraceMissing", {"update", "a.fw", "--trace"}, "--trace needs"},
+                      BadCase{"CheckWithPort", {"check", "--port", "COM1", "a.fw"}, "check: takes no camera options"},
+                      BadCase{"YesWithValue", {"update", "--yes=no", "a.fw"}, "--yes takes no value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

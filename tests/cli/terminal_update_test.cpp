@@ -1,0 +1,253 @@
+// The terminal front end's update run in-process: the camera model on a fake
+// line, the virtual clock, and string streams for the terminal.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "cli/terminal_ui.h"
+#include "link/clock.h"
+#include "link/protocol.h"
+#include "tests/simproc/model_peer.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/virtual_clock.h"
+#include "tests/workflow/temp_files.h"
+
+namespace {
+
+// The program would end here; the test unwinds instead.
+struct Quit {
+  int status;
+};
+
+// Runs the idle hook while waiting, as the real clock does.
+class IdleClock : public VirtualClock {
+ public:
+  void WaitMs(uint32_t ms) override {
+    VirtualClock::WaitMs(ms);
+    RunIdleHook();
+  }
+};
+
+class TerminalUpdate : public ::testing::Test {
+ protected:
+  TerminalUpdate() : line(clock) {}
+
+  void Camera(CameraOptions options = {}) {
+    camera = std::make_unique<ModelPeer>(1, options);
+    line.AttachPeer(1, camera.get());
+  }
+
+  int Run(const std::vector<uint8_t>& file, std::function<void(TerminalUi::Terminal&)> adjust = {}) {
+    if (!camera) Camera();
+    options.command = CliOptions::Command::Update;
+    options.portIndex = 1;
+    options.firmwareFile = dir.Write("firmware.fw", file);
+    TerminalUi::Terminal terminal;
+    terminal.out = &out;
+    terminal.err = &err;
+    terminal.interrupts = [this] { return Signals(); };
+    terminal.quitNow = [](int status) { throw Quit{status}; };
+    if (adjust) adjust(terminal);
+    try {
+      return RunUpdateCommand(options, line, terminal);
+    } catch (const Quit& quit) {
+      SetIdleHook(nullptr);
+      return quit.status;
+    }
+  }
+
+  // Ctrl+C presses, placed by how many blocks the camera has accepted.
+  uint32_t Signals() const {
+    uint32_t count = alwaysSignals;
+    for (int block : ctrlCAtBlock) {
+      if (camera->Record().blocksAccepted >= block) ++count;
+    }
+    return count;
+  }
+
+  int Commands(uint8_t opcode) const {
+    auto it = camera->Record().commands.find(opcode);
+    return it == camera->Record().commands.end() ? 0 : it->second;
+  }
+
+  IdleClock clock;
+  FakeLine line;
+  std::unique_ptr<ModelPeer> camera;
+  TempDir dir;
+  CliOptions options;
+  std::ostringstream out, err;
+  std::vector<int> ctrlCAtBlock;
+  uint32_t alwaysSignals = 0;
+};
+
+struct ExitCase {
+  const char* name;
+  std::string fileVersion;
+  size_t fileSize;
+  bool yes;
+  bool silentCamera;
+  int stopAtBlock;
+  int status;
+  int endCommands;
+  std::string outcome;
+  std::string stdoutHas;
+  std::string stderrHas;
+};
+
+class TerminalExit : public TerminalUpdate, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(TerminalExit, StatusAndTexts) {
+  const ExitCase& c = GetParam();
+  CameraOptions camOptions;
+  camOptions.faults.silent = c.silentCamera;
+  camOptions.faults.stopAtBlock = c.stopAtBlock;
+  Camera(camOptions);
+  options.yes = c.yes;
+  std::vector<uint8_t> file;
+  if (c.fileSize > 0) file = FirmwareBytes(c.fileVersion, c.fileSize);
+  EXPECT_EQ(Run(file), c.status) << out.str() << err.str();
+  EXPECT_EQ(Commands(protocol::kOpEnd), c.endCommands);
+  EXPECT_EQ(camera->Record().Outcome(), c.outcome);
+  EXPECT_NE(out.str().find(c.stdoutHas), std::string::npos) << out.str();
+  EXPECT_NE(err.str().find(c.stderrHas), std::string::npos) << err.str();
+  EXPECT_FALSE(line.IsOpen(1));
+}
+
+const size_t kGood = firmware_file::kFileSize;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalExit,
+    ::testing::Values(
+        ExitCase{"Installed", "0102", kGood, false, false, -1, 0, 1, "installed",
+                 "Camera ID: NORVO JT605 ZOOM DEMO CAMERA     Firmware Version: 1.05\n",
+                 ""},
+        ExitCase{"InstalledText", "0102", kGood, false, false, -1, 0, 1, "installed",
+                 "Firmware 1.02 was successfully installed in your Norvo Lumiscape Prism JT605 Zoom Camera!\n", ""},
+        ExitCase{"NotFound", "0102", kGood, false, true, -1, 1, 0, "none", "Searching for",
+                 "Camera can not be found. Please exit and verify that\nthe camera is on"},
+        ExitCase{"WrongSize", "0102", kGood - 1, false, false, -1, 2, 1, "none", "",
+                 "Selected file is wrong.\nTo select correct file"},
+        ExitCase{"SameVersionNoTerminal", "0105", kGood, false, false, -1, 3, 1, "none",
+                 "Selected firmware matches camera version.\nContinue? [y/N] ", "No terminal"},
+        ExitCase{"SameVersionYes", "0105", kGood, true, false, -1, 0, 1, "installed", "Continue? [y/N] y", ""},
+        ExitCase{"DownloadFails", "0102", kGood, false, false, 300, 4, 0, "incomplete", "Download stopped at 14%",
+                 "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. \n"},
+        ExitCase{"Unreadable", "0102", 0, false, false, -1, 5, 1, "none", "", "File open or read error!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalUpdate, MissingFileIsNotFoundAndEndsTheConnection) {
+  Camera();
+  options.command = CliOptions::Command::Update;
+  options.portIndex = 1;
+  options.firmwareFile = dir.Path("nothing-here.fw");
+  TerminalUi::Terminal terminal;
+  terminal.out = &out;
+  terminal.err = &err;
+  EXPECT_EQ(RunUpdateCommand(options, line, terminal), 5);
+  EXPECT_NE(err.str().find("File not found error!"), std::string::npos);
+  EXPECT_EQ(Commands(protocol::kOpEnd), 1);
+}
+
+TEST_F(TerminalUpdate, SameVersionAnsweredOnTheTerminal) {
+  const struct {
+    std::optional<std::string> answer;
+    int status;
+  } table[] = {{"y", 0}, {"yes", 0}, {"n", 3}, {"", 3}, {std::nullopt, 3}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.answer.value_or("(end of input)"));
+    camera.reset();
+    Camera();
+    const int status = Run(FirmwareBytes("0105"), [&](TerminalUi::Terminal& t) {
+      t.inIsTty = true;
+      t.readLine = [&] { return row.answer; };
+    });
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(Commands(protocol::kOpEnd), 1);
+  }
+}
+
+TEST_F(TerminalUpdate, OneCtrlCDuringTheTransferOnlyWarns) {
+  ctrlCAtBlock = {100};
+  EXPECT_EQ(Run(FirmwareBytes("0102")), 0);
+  EXPECT_NE(err.str().find("Stopping now may leave the camera unusable"), std::string::npos);
+  EXPECT_EQ(camera->Record().Outcome(), "installed");
+}
+
+TEST_F(TerminalUpdate, SecondCtrlCWithinFiveSecondsStops) {
+  ctrlCAtBlock = {100, 110};  // about two seconds apart on the line
+  EXPECT_EQ(Run(FirmwareBytes("0102")), 4);
+  EXPECT_NE(err.str().find("Stopping the download."), std::string::npos);
+  EXPECT_EQ(camera->Record().Outcome(), "incomplete");
+  EXPECT_EQ(Commands(protocol::kOpEnd), 0);
+  EXPECT_LT(camera->Record().blocksAccepted, 120);
+  EXPECT_FALSE(line.IsOpen(1));
+}
+
+TEST_F(TerminalUpdate, CtrlCsFarApartBothOnlyWarn) {
+  ctrlCAtBlock = {100, 200};  // far more than five seconds apart
+  EXPECT_EQ(Run(FirmwareBytes("0102")), 0);
+  EXPECT_EQ(camera->Record().Outcome(), "installed");
+}
+
+TEST_F(TerminalUpdate, CtrlCAtTheQuestionEndsTheConnection) {
+  const int status = Run(FirmwareBytes("0105"), [&](TerminalUi::Terminal& t) {
+    t.inIsTty = true;
+    t.readLine = [&]() -> std::optional<std::string> {
+      alwaysSignals = 1;  // the signal broke the read
+      return std::nullopt;
+    };
+  });
+  EXPECT_EQ(status, 130);
+  EXPECT_EQ(Commands(protocol::kOpEnd), 1);
+  EXPECT_EQ(Commands(protocol::kOpBeginDownload), 0);
+  EXPECT_NE(err.str().find("Interrupted."), std::string::npos);
+}
+
+TEST_F(TerminalUpdate, CtrlCWhileSearchingQuitsWithoutTraffic) {
+  // The camera is silent, so the search waits; the first wait sees the signal.
+  CameraOptions silent;
+  silent.faults.silent = true;
+  Camera(silent);
+  alwaysSignals = 0;
+  const int status = Run(FirmwareBytes("0102"), [&](TerminalUi::Terminal& t) {
+    t.interrupts = [this] { return clock.NowMs() > 3000 ? 1u : 0u; };
+  });
+  EXPECT_EQ(status, 130);
+  EXPECT_EQ(Commands(protocol::kOpEnd), 0);
+  // A silent port keeps the search going for over twenty seconds.
+  EXPECT_LT(clock.NowMs(), 6000u);
+}
+
+TEST_F(TerminalUpdate, PermissionDeniedSaysHowToFixIt) {
+  Camera();
+  line.SetOpenError(1, EACCES);
+  EXPECT_EQ(Run(FirmwareBytes("0102")), 1);
+  EXPECT_NE(err.str().find("Camera can not be found."), std::string::npos);
+  EXPECT_NE(err.str().find("Permission denied opening COM1"), std::string::npos);
+  EXPECT_NE(err.str().find("dialout group"), std::string::npos);
+  EXPECT_NE(err.str().find("udev rule"), std::string::npos);
+}
+
+TEST_F(TerminalUpdate, InfoReadsStatusOnly) {
+  Camera();
+  options.portIndex = 1;
+  EXPECT_EQ(RunInfoCommand(options, line, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("Camera ID: NORVO JT605 ZOOM DEMO CAMERA\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Firmware Version: 1.05\n"), std::string::npos);
+  EXPECT_NE(out.str().find("Counts: 12, 34\n"), std::string::npos);
+  EXPECT_NE(out.str().find("Picture size: 1152 x 864\n"), std::string::npos);
+  EXPECT_EQ(Commands(protocol::kOpUpdateMode), 0);
+  EXPECT_FALSE(camera->Model().InUpdateMode());
+  EXPECT_FALSE(line.IsOpen(1));
+}
+
+TEST_F(TerminalUpdate, InfoWithoutCamera) {
+  CameraOptions silent;
+  silent.faults.silent = true;
+  Camera(silent);
+  EXPECT_EQ(RunInfoCommand(options, line, out, err), 1);
+  EXPECT_NE(err.str().find("Camera can not be found."), std::string::npos);
+}
+
+}  // namespace
