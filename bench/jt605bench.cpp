@@ -1,0 +1,309 @@
+// Measures what an update costs against the simulated camera on a pty:
+//
+//   jt605bench download PROGRAM [--realtime]   whole update by jt605fw-cli
+//   jt605bench connect [--auto]                Connect alone, in this process
+//   jt605bench desktop PROGRAM                 jt605fw start-up memory
+//
+// Each prints one JSON line: the wall time, the protocol floor of the run
+// (the pauses and time-outs the protocol makes the host wait, plus the line
+// time of every byte from the simulator's record, plus the camera's own
+// answer delays), their ratio, CPU seconds and peak memory. The simulator is
+// found beside this program's build tree unless JT605SIM is set.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera/camera_link.h"
+#include "link/protocol.h"
+#include "platform/posix_serial_backend.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using protocol::kCommandGap;
+
+double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+constexpr double Ms(std::chrono::milliseconds m) { return static_cast<double>(m.count()); }
+
+// ---- The simulator ---------------------------------------------------------
+
+class Sim {
+ public:
+  ~Sim() { Stop(); }
+
+  bool Start(const std::vector<std::string>& args) {
+    summary = "/tmp/jt605bench-" + std::to_string(getpid()) + ".json";
+    std::remove(summary.c_str());
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    std::vector<std::string> all = {SimPath(), "--summary", summary};
+    all.insert(all.end(), args.begin(), args.end());
+    pid = Spawn(all, -1, fds[1], -1);
+    close(fds[1]);
+    out = fds[0];
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+      pollfd p{out, POLLIN, 0};
+      char buffer[256];
+      if (poll(&p, 1, 10000) <= 0) return false;
+      const ssize_t n = read(out, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      line.append(buffer, static_cast<size_t>(n));
+    }
+    device = line.substr(0, line.find('\n'));
+    return true;
+  }
+
+  // SIGTERM, wait, and the JSON summary.
+  std::string Stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    if (out >= 0) close(out);
+    out = -1;
+    std::ifstream in(summary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static std::string SimPath() {
+    if (const char* path = std::getenv("JT605SIM")) return path;
+    return JT605SIM_PATH;
+  }
+
+  // Starts `argv` with the given descriptors (-1: /dev/null).
+  static pid_t Spawn(const std::vector<std::string>& argv, int in, int outFd, int errFd) {
+    std::vector<std::string> copy = argv;
+    std::vector<char*> raw;
+    for (auto& a : copy) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int devnull = open("/dev/null", O_RDWR);
+      dup2(in >= 0 ? in : devnull, STDIN_FILENO);
+      dup2(outFd >= 0 ? outFd : devnull, STDOUT_FILENO);
+      dup2(errFd >= 0 ? errFd : devnull, STDERR_FILENO);
+      execv(raw[0], raw.data());
+      _exit(127);
+    }
+    return child;
+  }
+
+  std::string device;
+
+ private:
+  pid_t pid = -1;
+  int out = -1;
+  std::string summary;
+};
+
+int64_t JsonNumber(const std::string& json, const std::string& key) {
+  const std::string quoted = "\"" + key + "\":";
+  const size_t at = json.find(quoted);
+  return at == std::string::npos ? -1 : std::strtoll(json.c_str() + at + quoted.size(), nullptr, 10);
+}
+bool JsonTrue(const std::string& json, const std::string& key) {
+  return json.find("\"" + key + "\":true") != std::string::npos;
+}
+
+// ---- Protocol floors -------------------------------------------------------
+
+// Fixed pauses of Connect with a camera in its ordinary mode on a named
+// port: the open's settling, the handshake that waits its whole time-out,
+// the pauses between the status reads, 0x8D and the second handshake.
+double ConnectPausesMs(bool scan) {
+  using namespace protocol;
+  double ms = Ms(kOpenSettle) + Ms(kHandshakeReadTimeout) + 100 /* before the reads */ + 10 /* after the
+      summary */ + 100 + 10 /* after the identification */ + 100 + 500 /* after 0x8D */ +
+              Ms(kHandshakeSettle) + 100 /* before the speed change */;
+  // AUTO: the first handshake of the scan also runs out, then a second of
+  // pause before the speed command that finds the camera.
+  if (scan) ms += Ms(kHandshakeReadTimeout) + 1000;
+  return ms;
+}
+
+// Commands that Connect sends an ordinary camera: two status queries, 0x8D
+// and the speed change (AUTO: one more speed command).
+int ConnectCommands(bool scan) { return scan ? 5 : 4; }
+
+struct Floor {
+  double pausesMs = 0;
+  double lineMs = 0;
+  double cameraMs = 0;
+  double Total() const { return pausesMs + lineMs + cameraMs; }
+};
+
+// Host bytes whose line time overlaps a wait of the host: a pty takes a write
+// at once, so the request of a handshake that runs into its time-out, and the
+// acknowledgement before the pause after a good one, pass while the host is
+// already waiting (a real UART's write waits for them to leave instead).
+double OverlappedLineMs(bool scan) {
+  const double byteMs = 10.0 * 1000.0 / protocol::kHostBaud[1];
+  const int timedOut = scan ? 2 : 1;
+  return (timedOut * static_cast<double>(protocol::kHandshakeSize) + 1) * byteMs;
+}
+
+Floor FloorOf(const std::string& record, bool scan, bool paced) {
+  Floor f;
+  const int64_t commands = JsonNumber(record, "commands_total");
+  // Every command after Connect's leaves no earlier than 100 ms after the
+  // exchange before it; Connect's own gaps lie inside its longer pauses.
+  f.pausesMs = ConnectPausesMs(scan) + static_cast<double>(commands - ConnectCommands(scan)) * Ms(kCommandGap);
+  if (paced) {
+    f.lineMs = static_cast<double>(JsonNumber(record, "host_line_us") + JsonNumber(record, "camera_line_us")) / 1000.0 -
+               OverlappedLineMs(scan);
+  }
+  f.cameraMs = static_cast<double>(JsonNumber(record, "camera_delay_us")) / 1000.0;
+  return f;
+}
+
+void PrintResult(const char* what, double wallS, const Floor& floor, double cpuS, long maxRssKb,
+                 const std::string& extra) {
+  std::printf(
+      "{\"bench\":\"%s\",\"wall_s\":%.3f,\"floor_s\":%.3f,\"floor_pauses_s\":%.3f,\"floor_line_s\":%.3f,"
+      "\"floor_camera_s\":%.3f,\"ratio\":%.4f,\"cpu_s\":%.3f,\"cpu_share\":%.5f,\"max_rss_mb\":%.1f%s}\n",
+      what, wallS, floor.Total() / 1000, floor.pausesMs / 1000, floor.lineMs / 1000, floor.cameraMs / 1000,
+      floor.Total() > 0 ? wallS * 1000 / floor.Total() : 0.0, cpuS, wallS > 0 ? cpuS / wallS : 0.0,
+      maxRssKb / 1024.0, extra.c_str());
+  std::fflush(stdout);
+}
+
+// ---- Benchmarks -------------------------------------------------------------
+
+int BenchDownload(const std::string& cli, bool realtime) {
+  Sim sim;
+  std::vector<std::string> args;
+  if (realtime) args.push_back("--realtime");
+  if (!sim.Start(args)) {
+    std::fprintf(stderr, "jt605sim did not start\n");
+    return 1;
+  }
+  const std::string firmware = "/tmp/jt605bench-" + std::to_string(getpid()) + ".fw";
+  const pid_t writer = Sim::Spawn({Sim::SimPath(), "--write-demo-firmware", firmware, "--version", "1.07"}, -1, -1, -1);
+  int status = 0;
+  waitpid(writer, &status, 0);
+
+  const auto start = SteadyClock::now();
+  const pid_t child = Sim::Spawn({cli, "update", "--port", sim.device, "--yes", firmware}, -1, -1, -1);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double wall = Seconds(SteadyClock::now() - start);
+  const std::string record = sim.Stop();
+  std::remove(firmware.c_str());
+
+  const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const Floor floor = FloorOf(record, false, realtime);
+  char extra[256];
+  std::snprintf(extra, sizeof extra, ",\"exit\":%d,\"installed\":%s,\"blocks\":%lld,\"commands\":%lld",
+                exitStatus, JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed") ? "true" : "false",
+                static_cast<long long>(JsonNumber(record, "blocks_stored")),
+                static_cast<long long>(JsonNumber(record, "commands_total")));
+  PrintResult(realtime ? "download-realtime" : "download-unpaced", wall, floor,
+              Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss, extra);
+  return exitStatus == 0 ? 0 : 1;
+}
+
+int BenchConnect(bool scan) {
+  Sim sim;
+  if (!sim.Start({"--realtime"})) {
+    std::fprintf(stderr, "jt605sim did not start\n");
+    return 1;
+  }
+  setenv("JT605FW_COM1", sim.device.c_str(), 1);
+  PosixSerialBackend backend;
+  CameraLink link(backend);
+  StatusSummary summary;
+  char text[kIdentTextSize] = {};
+  CameraIdentity identity;
+  identity.text = text;
+  int32_t answeredAtOnce = -1;
+
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto start = SteadyClock::now();
+  link.Connect(scan ? 0 : 1, 3, &summary, &identity, &answeredAtOnce);
+  const double wall = Seconds(SteadyClock::now() - start);
+  getrusage(RUSAGE_SELF, &after);
+  const int16_t result = link.GetUserResult();
+  link.ClosePort();
+  const std::string record = sim.Stop();
+
+  const double cpu = Seconds(after.ru_utime) - Seconds(before.ru_utime) + Seconds(after.ru_stime) -
+                     Seconds(before.ru_stime);
+  char extra[128];
+  std::snprintf(extra, sizeof extra, ",\"result\":%d,\"answered_at_once\":%d,\"commands\":%lld", result,
+                answeredAtOnce, static_cast<long long>(JsonNumber(record, "commands_total")));
+  PrintResult(scan ? "connect-auto" : "connect-named", wall, FloorOf(record, scan, true), cpu, after.ru_maxrss,
+              extra);
+  return result == 0 ? 0 : 1;
+}
+
+// The desktop program until its port dialog is up: the peak memory of its
+// start-up (a whole run needs someone to answer the dialogs).
+int BenchDesktop(const std::string& program) {
+  Sim sim;
+  if (!sim.Start({})) return 1;
+  setenv("JT605FW_COM1", sim.device.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const auto start = SteadyClock::now();
+  const pid_t child = Sim::Spawn({program}, -1, -1, -1);
+  long peakKb = 0;
+  // Memory settles once the window and the dialog are painted.
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string key;
+    while (status >> key) {
+      if (key == "VmHWM:") {
+        status >> peakKb;
+        break;
+      }
+    }
+  }
+  const double wall = Seconds(SteadyClock::now() - start);
+  kill(child, SIGTERM);
+  rusage usage{};
+  int status = 0;
+  wait4(child, &status, 0, &usage);
+  sim.Stop();
+  PrintResult("desktop-startup", wall, Floor{}, Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
+              usage.ru_maxrss > peakKb ? usage.ru_maxrss : peakKb, "");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  auto has = [&](const char* flag) {
+    for (const auto& a : args)
+      if (a == flag) return true;
+    return false;
+  };
+  if (args.size() >= 2 && args[0] == "download") return BenchDownload(args[1], has("--realtime"));
+  if (!args.empty() && args[0] == "connect") return BenchConnect(has("--auto"));
+  if (args.size() >= 2 && args[0] == "desktop") return BenchDesktop(args[1]);
+  std::fprintf(stderr,
+               "usage: jt605bench download JT605FW-CLI [--realtime]\n"
+               "       jt605bench connect [--auto]\n"
+               "       jt605bench desktop JT605FW\n");
+  return 64;
+}
