@@ -3,6 +3,7 @@
 //   jt605bench download PROGRAM [--realtime]   whole update by jt605fw-cli
 //   jt605bench connect [--auto]                Connect alone, in this process
 //   jt605bench desktop PROGRAM                 jt605fw start-up memory
+//   jt605bench table FILE                      the JSON lines as a table
 //
 // Each prints one JSON line: the wall time, the protocol floor of the run
 // (the pauses and time-outs the protocol makes the host wait, plus the line
@@ -289,6 +290,58 @@ int BenchDesktop(const std::string& program) {
   return 0;
 }
 
+double JsonReal(const std::string& json, const std::string& key) {
+  const std::string quoted = "\"" + key + "\":";
+  const size_t at = json.find(quoted);
+  return at == std::string::npos ? -1 : std::strtod(json.c_str() + at + quoted.size(), nullptr);
+}
+std::string JsonText(const std::string& json, const std::string& key) {
+  const std::string quoted = "\"" + key + "\":\"";
+  const size_t at = json.find(quoted);
+  if (at == std::string::npos) return std::string();
+  const size_t from = at + quoted.size();
+  return json.substr(from, json.find('"', from) - from);
+}
+
+// The results of `file` (one JSON line per run) as a Markdown table, each
+// figure beside its target.
+int PrintTable(const std::string& file) {
+  constexpr double kRatioTarget = 1.02, kCpuShareTarget = 0.01, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
+  std::ifstream in(file);
+  std::string line;
+  std::printf("| run | wall s | floor s | wall/floor | CPU s | CPU/wall | peak MB | outcome |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
+  bool allMet = true;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '{') continue;
+    const std::string bench = JsonText(line, "bench");
+    const bool desktop = bench == "desktop-startup";
+    const bool download = bench.rfind("download", 0) == 0;
+    const double ratio = JsonReal(line, "ratio"), share = JsonReal(line, "cpu_share"), mb = JsonReal(line, "max_rss_mb");
+    auto mark = [&](bool met) {
+      if (!met) allMet = false;
+      return met ? "" : " (over target)";
+    };
+    char ratioText[64] = "-", shareText[64] = "-", mbText[64];
+    if (!desktop) {
+      const bool gated = bench == "download-realtime";
+      std::snprintf(ratioText, sizeof ratioText, "%.4f%s", ratio, gated ? mark(ratio <= kRatioTarget) : "");
+      std::snprintf(shareText, sizeof shareText, "%.3f%%%s", share * 100, download ? mark(share <= kCpuShareTarget) : "");
+    }
+    const double memoryTarget = desktop ? kDesktopMemoryMb : kCliMemoryMb;
+    std::snprintf(mbText, sizeof mbText, "%.1f%s", mb, desktop || download ? mark(mb <= memoryTarget) : "");
+    std::string outcome;
+    if (download) outcome = JsonTrue(line, "installed") ? "installed" : "NOT installed";
+    else if (desktop) outcome = "port dialog up";
+    else outcome = JsonNumber(line, "result") == 0 ? "connected" : "NOT connected";
+    char floorText[32] = "-";
+    if (!desktop) std::snprintf(floorText, sizeof floorText, "%.2f", JsonReal(line, "floor_s"));
+    std::printf("| %s | %.2f | %s | %s | %.3f | %s | %s | %s |\n", bench.c_str(), JsonReal(line, "wall_s"), floorText,
+                ratioText, JsonReal(line, "cpu_s"), shareText, mbText, outcome.c_str());
+  }
+  return allMet ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,9 +354,11 @@ int main(int argc, char** argv) {
   if (args.size() >= 2 && args[0] == "download") return BenchDownload(args[1], has("--realtime"));
   if (!args.empty() && args[0] == "connect") return BenchConnect(has("--auto"));
   if (args.size() >= 2 && args[0] == "desktop") return BenchDesktop(args[1]);
+  if (args.size() >= 2 && args[0] == "table") return PrintTable(args[1]);
   std::fprintf(stderr,
                "usage: jt605bench download JT605FW-CLI [--realtime]\n"
                "       jt605bench connect [--auto]\n"
-               "       jt605bench desktop JT605FW\n");
+               "       jt605bench desktop JT605FW\n"
+               "       jt605bench table RESULTS.jsonl\n");
   return 64;
 }

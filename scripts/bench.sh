@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs the benchmarks against the simulated camera and writes bench/RESULTS.md:
+#   scripts/bench.sh            everything (the paced download takes ~6 minutes)
+#   scripts/bench.sh --quick    without the paced download
+# Builds in build-bench (or $JT605FW_BENCH_DIR).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+dir=${JT605FW_BENCH_DIR:-$here/build-bench}
+quick=0
+[[ "${1:-}" == --quick ]] && quick=1
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJT605FW_BUILD_TESTS=OFF >/dev/null
+cmake --build "$dir" -j "$jobs" --target jt605bench jt605sim jt605fw-cli
+desktop=""
+if cmake --build "$dir" -j "$jobs" --target jt605fw >/dev/null 2>&1; then desktop=$dir/shell/jt605fw; fi
+
+bench=$dir/bench/jt605bench
+cli=$dir/cli/jt605fw-cli
+results=$dir/bench-results.jsonl
+: >"$results"
+run() {
+  echo "== jt605bench $*" >&2
+  "$bench" "$@" | tee -a "$results" || echo "   (failed: $*)" >&2
+}
+run connect
+run connect --auto
+run download "$cli"
+[[ $quick == 1 ]] || run download "$cli" --realtime
+[[ -n "$desktop" ]] && QT_QPA_PLATFORM=offscreen run desktop "$desktop"
+
+{
+  echo "# Benchmark results"
+  echo
+  echo "Made by \`scripts/bench.sh$([[ $quick == 1 ]] && echo ' --quick')\` on $(date -u '+%Y-%m-%d') ($(nproc) CPUs, $(uname -r))."
+  echo "Targets: wall/floor <= 1.02 for the paced download; CPU <= 1% of wall; peak memory"
+  echo "jt605fw-cli <= 20 MB, jt605fw <= 120 MB. docs/hardening.md explains each column."
+  echo
+  "$bench" table "$results" || true
+} >"$here/bench/RESULTS.md"
+cat "$here/bench/RESULTS.md"
