@@ -9,6 +9,8 @@
 // 50 ms steps, bit 6 delivers the next chunk straight after this one.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -170,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t startUs = clock.NowUs();
   uint64_t boundMs = 0;
   uint64_t perByteMs = Ms(kReplyTimeout);
+  LinkResult got = LinkResult::Ok;  // the call's result, for the trace
 
   switch (op) {
     case kSendCommand: {
@@ -177,21 +180,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       link.ClearCommand();
       link.commandBlock[0] = static_cast<uint8_t>(b);
       boundMs = CommandBound(link.attemptsPerCommand);
-      link.SendCommand();
+      got = link.SendCommand();
       break;
     }
     case kAwaitReply:
       boundMs = Ms(kReplyTimeout);
       if (a & 1)
-        link.AwaitReply(kPacketOk, kPacketResend);
+        got = link.AwaitReply(kPacketOk, kPacketResend);
       else
-        link.AwaitReply(kAccept, kRefuse);
+        got = link.AwaitReply(kAccept, kRefuse);
       break;
     case kAwaitCompletion: {
       uint32_t timeout = (a & 1) ? Ms(kBeginDownloadTimeout) : Ms(kCompletionTimeout);
       perByteMs = timeout;
       boundMs = timeout;
-      link.AwaitCompletion(timeout);
+      got = link.AwaitCompletion(timeout);
       break;
     }
     case kReceiveData:
@@ -206,12 +209,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         link.commandBlock[0] = kOpStatus;
         boundMs = CommandBound(kAttemptsPerCommand) + ReceiveDataBound(leadIn, length, packet) +
                   Ms(kCompletionTimeout);
-        if (link.SendCommand() == LinkResult::Ok &&
-            link.ReceiveData(destination.get(), length, packet) == LinkResult::Ok)
-          link.AwaitCompletion(Ms(kCompletionTimeout));
+        got = link.SendCommand();
+        if (got == LinkResult::Ok) got = link.ReceiveData(destination.get(), length, packet);
+        if (got == LinkResult::Ok) got = link.AwaitCompletion(Ms(kCompletionTimeout));
       } else {
         boundMs = ReceiveDataBound(leadIn, length, packet);
-        link.ReceiveData(destination.get(), length, packet);
+        got = link.ReceiveData(destination.get(), length, packet);
       }
       link.leadInExpected = false;
       break;
@@ -221,30 +224,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::unique_ptr<uint8_t[]> source(new uint8_t[packet - 1]);
       for (int i = 0; i < packet - 1; ++i) source[i] = static_cast<uint8_t>(i ^ a);
       boundMs = SendPacketBound(packet);
-      link.SendDataPacket(source.get(), packet);
+      got = link.SendDataPacket(source.get(), packet);
       break;
     }
     case kControlByte:
       boundMs = ControlByteBound();
-      link.SendControlByte(a);
+      got = link.SendControlByte(a);
       break;
     case kQueryStatus:
       boundMs = QueryBound();
-      link.QueryStatus();
+      got = link.QueryStatus();
       if (link.leadInExpected) FuzzFail("lead-in flag cleared after the status query", 0, 1);
       break;
     case kHandshake:
       boundMs = HandshakeBound();
       link.Handshake();
+      got = link.linkResult;
       break;
     case kChangeSpeed:
       boundMs = SpeedChangeBound();
       link.ChangeSpeed(a % 7);
+      got = link.linkResult;
       break;
     case kRecoveringQuery:
       link.targetSpeedCode = 1 + a % kMaxSpeedCode;
       boundMs = RecoveringQueryBound();
       link.QueryStatusRecovering();
+      got = link.linkResult;
       break;
     case kConnect: {
       const bool scan = (a & 1) != 0;
@@ -254,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       identity.text = text;
       int32_t answeredAtOnce = -7;
       boundMs = ConnectBound(scan);
-      link.Connect(scan ? 0 : kPort, kMinSpeedCode + (a >> 1) % kMaxSpeedCode, &summary, &identity,
+      got = link.Connect(scan ? 0 : kPort, kMinSpeedCode + (a >> 1) % kMaxSpeedCode, &summary, &identity,
                    &answeredAtOnce);
       CheckUserResult(link);
       if (link.GetUserResult() != 0) {
@@ -268,19 +274,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kBeginDownload:
       perByteMs = Ms(kBeginDownloadTimeout);
       boundMs = SingleCommandBound(Ms(kBeginDownloadTimeout));
-      link.BeginDownload(b);
+      got = link.BeginDownload(b);
       break;
     case kFirmwareBlock:
       boundMs = BlockBound();
-      link.SendFirmwareBlock(Image() + (b % kFirmwareBlocks) * kFirmwareBlockSize, b);
+      got = link.SendFirmwareBlock(Image() + (b % kFirmwareBlocks) * kFirmwareBlockSize, b);
       break;
     case kChecksumAndEnd:
       boundMs = 2 * SingleCommandBound(Ms(kCompletionTimeout));
-      if (link.SendImageChecksum(kChecksumArgument, b) == LinkResult::Ok) link.SendEndCommand();
+      got = link.SendImageChecksum(kChecksumArgument, b);
+      if (got == LinkResult::Ok) {
+        link.SendEndCommand();
+        got = link.linkResult;
+      }
       break;
     case kDisconnect:
       boundMs = SingleCommandBound(Ms(kCompletionTimeout));
-      link.Disconnect();
+      got = link.Disconnect();
       CheckUserResult(link);
       CheckClosed(link, line, "port closed after Disconnect");
       break;
@@ -304,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kind == ReportDone || kind == ReportFailed) ++finals;
         return reports == stopAt ? 0 : 1;
       };
-      link.Download(Image(), callback);
+      got = link.Download(Image(), callback);
       CheckUserResult(link);
       CheckClosed(link, line, "port closed after Download");
       if (stopAt != 1 && finals != 1) FuzzFail("one final report after a started download", 1, finals);
@@ -317,6 +327,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const uint64_t elapsedMs = (clock.NowUs() - startUs) / 1000;
   const uint64_t limitMs = boundMs + peer.delivered * perByteMs + 1000;
+  // JT605FW_FUZZ_TRACE=1 when replaying inputs: what each one came to.
+  static const bool trace = std::getenv("JT605FW_FUZZ_TRACE") != nullptr;
+  if (trace) {
+    std::fprintf(stderr, "op %d: %s, user result %d, %llu ms of at most %llu, %llu camera bytes\n", op,
+                 LinkResultName(got), link.GetUserResult(), static_cast<unsigned long long>(elapsedMs),
+                 static_cast<unsigned long long>(limitMs), static_cast<unsigned long long>(peer.delivered));
+  }
   if (elapsedMs > limitMs) FuzzFail("virtual time spent within the protocol's waits", limitMs, elapsedMs);
 
   link.ClosePort();
