@@ -33,8 +33,12 @@ void CJt605fwView::KillTimer(int id) {
 void CJt605fwView::paintEvent(QPaintEvent*) { OnPaint(); }
 
 void CJt605fwView::OnPaint() {
-  QPainter painter(this);
-  OnDraw(painter);
+  ++paintDepth;
+  {
+    QPainter painter(this);
+    OnDraw(painter);
+  }
+  --paintDepth;
 }
 
 void CJt605fwView::OnDraw(QPainter& painter) {

@@ -24,6 +24,9 @@ class CJt605fwView : public QWidget {
   bool firstDraw = false;
   // Whether the update procedure is running now (inside OnTimer).
   bool IsUpdating() const { return updating; }
+  // Whether some view is painting now: windows cannot be repainted at once
+  // from inside a paint.
+  static bool Painting() { return paintDepth > 0; }
   bool IsStartTimerActive() const { return startTimer.isActive(); }
   // The ports the update opens (not owned); null: the system's serial ports.
   void UseSerialBackend(SerialBackend* backend) { serialBackend = backend; }
@@ -34,6 +37,7 @@ class CJt605fwView : public QWidget {
   void OnDraw(QPainter& painter);
 
  private:
+  static inline int paintDepth = 0;
   QTimer startTimer;
   bool updating = false;
   SerialBackend* serialBackend = nullptr;

@@ -5,6 +5,7 @@
 
 #include "res/dialog_templates.h"
 #include "shell/dialog_units.h"
+#include "shell/jt605fw_view.h"
 #include "workflow/update_controller.h"
 
 namespace {
@@ -30,8 +31,13 @@ std::string CStatusStrip::DisplayedText() {
 }
 
 void CStatusStrip::Refresh() {
-  // The new text must be on screen before SetStatus returns.
-  repaint();
+  // The new text must be on screen before SetStatus returns; from inside the
+  // view's paint it follows as soon as that paint is done.
+  if (CJt605fwView::Painting()) {
+    update();
+  } else {
+    repaint();
+  }
 }
 
 void CStatusStrip::paintEvent(QPaintEvent*) { OnPaint(); }

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "res/dialog_templates.h"
+#include "shell/jt605fw_app.h"
+#include "shell/jt605fw_view.h"
+#include "shell/main_frame.h"
+#include "shell/shell_events.h"
+#include "shell/template_dialog.h"
+#include "sim/demo_firmware.h"
+#include "tests/simproc/model_peer.h"
+#include "tests/simproc/sim_process.h"
+#include "tests/support/fake_line.h"
+#include "tests/shell/shell_test_support.h"
+#include "tests/support/virtual_clock.h"
+#include "workflow/update_controller.h"
+
+namespace {
+
+std::vector<std::string>* eventLog = nullptr;
+
+void NoteEvent(ShellEvent e) {
+  static const char* const names[] = {"first-draw", "timer-99",         "run-update",  "run-update-end",
+                                      "quit-32771", "frame-destroyed", "controller-destroyed"};
+  if (eventLog != nullptr) eventLog->push_back(names[static_cast<int>(e)]);
+}
+
+// Plays the user: answers every window of the run as soon as it is shown,
+// and notes what it saw.
+class ScriptedUser : public QObject {
+ public:
+  explicit ScriptedUser(std::vector<std::string>& log) : log(log) { qApp->installEventFilter(this); }
+  ~ScriptedUser() override { qApp->removeEventFilter(this); }
+
+  std::function<void(TemplateDialog&)> portAnswer = [](TemplateDialog& d) { d.ClickButton(res::kIdOk); };
+  std::string firmwarePath;  // empty: cancel the file dialog
+  int cancelAnswer = res::kIdCancel;
+  std::string portStatus;  // the status text while the port dialog was open
+  std::string fileStatus;  // ... while the file dialog was open
+  std::string successText;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow()) {
+      QPointer<QWidget> window(static_cast<QWidget*>(object));
+      QTimer::singleShot(0, window, [this, window] {
+        if (window && window->isVisible()) Answer(window.data());
+      });
+    }
+    return false;
+  }
+
+ private:
+  void Answer(QWidget* window) {
+    if (auto* files = qobject_cast<QFileDialog*>(window)) {
+      log.push_back("file-dialog");
+      fileStatus = theController != nullptr ? theController->statusText : "";
+      if (firmwarePath.empty()) {
+        files->reject();
+      } else {
+        files->selectFile(QString::fromStdString(firmwarePath));
+        QMetaObject::invokeMethod(files, "accept");
+      }
+      return;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+      log.push_back("message: " + box->text().toStdString());
+      box->accept();
+      return;
+    }
+    auto* dialog = qobject_cast<TemplateDialog*>(window);
+    if (dialog == nullptr) return;
+    switch (dialog->TemplateId()) {
+      case res::kProgressDialog:
+        return;  // nothing to answer; it closes itself
+      case res::kPortDialog:
+        log.push_back("port-dialog");
+        portStatus = theController != nullptr ? theController->statusText : "";
+        portAnswer(*dialog);
+        return;
+      case res::kCancelDialog:
+        log.push_back("cancel-dialog");
+        dialog->ClickButton(cancelAnswer);
+        return;
+      case res::kSuccessDialog:
+        successText = dialog->GetDlgItemText(res::kIdMessage).toStdString();
+        [[fallthrough]];
+      default:
+        log.push_back("dialog-" + std::to_string(dialog->TemplateId()));
+        dialog->ClickButton(res::kIdOk);
+    }
+  }
+
+  std::vector<std::string>& log;
+};
+
+// The program as main() runs it, with the ports that `backend` opens.
+int RunProgram(SerialBackend* backend) {
+  CJt605fwApp app;
+  app.InitInstance();
+  if (app.MainFrame() == nullptr) return -1;
+  app.MainFrame()->View()->UseSerialBackend(backend);
+  const int code = QCoreApplication::exec();
+  app.ExitInstance();
+  return code;
+}
+
+class WholeRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eventLog = &log;
+    SetShellEventHook(NoteEvent);
+    dir = std::filesystem::temp_directory_path() / ("jt605fw-shell-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    SetShellEventHook(nullptr);
+    eventLog = nullptr;
+    std::filesystem::remove_all(dir);
+  }
+  std::string WriteFirmware(const std::array<char, 4>& version) {
+    const std::filesystem::path path = dir / "demo.fw";
+    const std::vector<uint8_t> bytes = MakeDemoFirmware(version);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+  }
+
+  std::vector<std::string> log;
+  std::filesystem::path dir;
+};
+
+TEST_F(WholeRunTest, ScriptedClicksThroughToSuccessInOrderAndExitCodeZero) {
+  VirtualClock clock;
+  FakeLine line(clock);
+  ModelPeer camera(1);
+  line.SetPresent(1, true);
+  line.AttachPeer(1, &camera);
+
+  ScriptedUser user(log);
+  user.firmwarePath = WriteFirmware({'0', '1', '0', '6'});
+  bool closeRefused = false;
+  user.portAnswer = [&](TemplateDialog& d) {
+    // A close request from the window system while the update runs is refused.
+    QWidget* frame = d.parentWidget();
+    frame->close();
+    closeRefused = frame->isVisible() && theController != nullptr;
+    qobject_cast<QAbstractButton*>(d.GetDlgItem(res::kIdPortAuto + 1))->click();  // COM1
+    d.ClickButton(res::kIdOk);
+  };
+
+  EXPECT_EQ(RunProgram(&line), 0);
+  EXPECT_TRUE(closeRefused);
+  EXPECT_EQ(log, (std::vector<std::string>{"first-draw", "timer-99", "run-update", "port-dialog", "file-dialog",
+                                           "dialog-104", "run-update-end", "quit-32771", "frame-destroyed",
+                                           "controller-destroyed"}));
+  EXPECT_EQ(user.portStatus, "Select the communication port. ");
+  EXPECT_EQ(user.successText,
+            "Firmware 1.06 was successfully installed in your Norvo Lumiscape Prism JT605 Zoom Camera!");
+  EXPECT_EQ(camera.Record().Outcome(), "installed");
+  EXPECT_EQ(theController, nullptr);
+}
+
+TEST_F(WholeRunTest, QuitInThePortDialogClosesWithoutSerialTraffic) {
+  VirtualClock clock;
+  FakeLine line(clock);
+  ModelPeer camera(1);
+  line.SetPresent(1, true);
+  line.AttachPeer(1, &camera);
+  ScriptedUser user(log);
+  user.portAnswer = [](TemplateDialog& d) { d.ClickButton(res::kIdCancel); };
+
+  EXPECT_EQ(RunProgram(&line), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"first-draw", "timer-99", "run-update", "port-dialog", "run-update-end",
+                                           "quit-32771", "frame-destroyed", "controller-destroyed"}));
+  EXPECT_TRUE(line.Log().empty());
+}
+
+// The real program on the real serial backend, against jt605sim on a pty.
+TEST_F(WholeRunTest, RealSerialLineQuitAtThePortDialogSendsNothing) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({}, 1)) << sim.Error();
+  ScriptedUser user(log);
+  user.portAnswer = [](TemplateDialog& d) { PressKey(&d, Qt::Key_Escape); };
+  EXPECT_EQ(RunProgram(nullptr), 0);
+  ASSERT_TRUE(sim.Stop()) << sim.Error();
+  EXPECT_EQ(sim.Summary().Number("host_bytes"), 0);
+  EXPECT_EQ(sim.Summary().outcome, "none");
+}
+
+TEST_F(WholeRunTest, RealSerialLineFindsTheCameraAndQuitsAfterACancelledFileChoice) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({}, 1)) << sim.Error();
+  ScriptedUser user(log);  // cancels the file dialog, then Quit
+  EXPECT_EQ(RunProgram(nullptr), 0);
+  ASSERT_TRUE(sim.Stop()) << sim.Error();
+  EXPECT_EQ(log, (std::vector<std::string>{"first-draw", "timer-99", "run-update", "port-dialog", "file-dialog",
+                                           "cancel-dialog", "run-update-end", "quit-32771", "frame-destroyed",
+                                           "controller-destroyed"}));
+  EXPECT_EQ(user.fileStatus, "Camera ID: NORVO JT605 ZOOM DEMO CAMERA     Firmware Version: 1.05");
+  EXPECT_GT(sim.Summary().Commands(0x8D), 0);  // switched to update mode, then let go
+  EXPECT_EQ(sim.Summary().outcome, "none");
+  EXPECT_GT(sim.Summary().Number("host_bytes"), 0);
+}
+
+}  // namespace
