@@ -10,6 +10,7 @@
 
 #include "link/protocol.h"
 #include "sim/status_block.h"
+#include "tests/simproc/line_rate.h"
 #include "tests/simproc/model_peer.h"
 #include "tests/simproc/sim_process.h"
 #include "tests/support/virtual_clock.h"
@@ -54,6 +55,8 @@ class RawPort {
     }
     return got;
   }
+
+  int Fd() const { return fd; }
 
  private:
   int fd;
@@ -112,6 +115,41 @@ TEST(SimProcessTest, SurvivesTheHostComingAndGoing) {
   }
   ASSERT_TRUE(sim.Stop()) << sim.Error();
   EXPECT_EQ(sim.Summary().Commands(kOpSpeed), 2);
+}
+
+// The program reads the host's rate from the pty, 56000 included. (Which
+// bytes it drops at a wrong rate is the model's business, tested there: on
+// a pty the rate is read when the bytes are, so a test that changes it right
+// after a write would race.)
+TEST(SimProcessTest, FollowsTheHostsLineSpeed) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  {
+    RawPort port(sim.DevicePath());
+    ASSERT_TRUE(port.Ok());
+    port.Write({kOpSpeed, 0, kSpeedDigits[4][0], kSpeedDigits[4][1], 0, 0, 0, kEndOfBlock});
+    EXPECT_EQ(port.Read(1), std::vector<uint8_t>{kAccept});
+    ASSERT_TRUE(SetLineBaud(port.Fd(), 56000));
+    port.Write(Block(kOpUpdateMode));
+    EXPECT_EQ(port.Read(2), (std::vector<uint8_t>{kAccept, kCompleted}));
+  }
+  ASSERT_TRUE(sim.Stop()) << sim.Error();
+  EXPECT_EQ(sim.Summary().Number("dropped_bytes"), 0);
+  EXPECT_EQ(sim.Summary().Number("camera_baud"), 57600);
+  EXPECT_EQ(sim.Summary().mode, "update");
+}
+
+TEST(SimProcessTest, LinksTheDeviceAndEndsWhenIdle) {
+  std::string link = testing::TempDir() + "/jt605sim-link";
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--link", link, "--idle-exit", "0.2"})) << sim.Error();
+  char target[256] = {};
+  ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(sim.DevicePath(), target);
+  ASSERT_TRUE(sim.WaitExit(10000)) << sim.Error();
+  EXPECT_EQ(sim.ExitCode(), 0);
+  EXPECT_TRUE(sim.Summary().valid);
+  EXPECT_NE(access(link.c_str(), F_OK), 0) << "the link outlived the program";
 }
 
 // The model as a FakeLine peer answers through a host-side device.

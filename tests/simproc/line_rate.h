@@ -1,0 +1,6 @@
+#pragma once
+#include <cstdint>
+
+// Sets any rate on a tty, also one without a B-constant such as 56000
+// (termios2 with BOTHER). False when the driver refuses it.
+bool SetLineBaud(int fd, uint32_t baud);
