@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The README's run command.
+#   scripts/run.sh            demo: jt605sim as the camera on COM1, a demo
+#                             firmware file in demo/, then jt605fw (or, with no
+#                             display, jt605fw-cli) against it
+#   scripts/run.sh --camera   jt605fw with the real serial ports, no simulator
+#   scripts/run.sh COMn|/dev/ttyX
+#                             the same, with that port (jt605fw offers COM1 to
+#                             COM9; a device path is mapped to COM1)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+
+bash scripts/deps.sh
+bash scripts/build.sh build
+
+gui=build/shell/jt605fw
+cli=build/cli/jt605fw-cli
+sim=build/sim/jt605sim
+
+have_display() { [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; }
+
+if [[ $# -gt 0 ]]; then
+  case "$1" in
+    --camera) ;;
+    COM[1-9]) ;;
+    /*) export JT605FW_COM1="$1" ;;
+    *) echo "usage: scripts/run.sh [--camera | COM1..COM9 | /dev/DEVICE]" >&2; exit 64 ;;
+  esac
+  if have_display; then
+    exec "$gui"
+  fi
+  port=COM1
+  [[ "$1" == COM[1-9] ]] && port="$1"
+  echo "No display: use the terminal front end, e.g. $cli update --port $port FILE.fw" >&2
+  exit 1
+fi
+
+# The demo camera and its firmware file.
+mkdir -p demo
+firmware=demo/jt605-demo-1.06.fw
+"$sim" --write-demo-firmware "$firmware" --version 1.06
+
+workdir=$(mktemp -d)
+sim_pid=
+cleanup() {
+  if [[ -n "$sim_pid" ]] && kill -0 "$sim_pid" 2>/dev/null; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$workdir"
+}
+trap cleanup EXIT INT TERM
+
+"$sim" --link "$workdir/camera" --summary "$workdir/summary.json" >"$workdir/sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do
+  [[ -e "$workdir/camera" ]] && break
+  kill -0 "$sim_pid" 2>/dev/null || { cat "$workdir/sim.out" >&2; exit 1; }
+  sleep 0.1
+done
+[[ -e "$workdir/camera" ]] || { echo "jt605sim did not start" >&2; exit 1; }
+export JT605FW_COM1="$workdir/camera"
+echo "Demo camera on COM1 ($(readlink "$workdir/camera")); demo firmware: $firmware" >&2
+
+if have_display; then
+  JT605FW_DEMO_DIR="$here/demo" "$gui"
+else
+  echo "No display: running the demo in the terminal." >&2
+  "$cli" update --port COM1 --yes "$firmware"
+fi
