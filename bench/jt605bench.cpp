@@ -2,7 +2,8 @@
 //
 //   jt605bench download PROGRAM [--realtime]   whole update by jt605fw-cli
 //   jt605bench connect [--auto]                Connect alone, in this process
-//   jt605bench desktop PROGRAM                 jt605fw start-up memory
+//   jt605bench desktop DRIVER                  whole update by the desktop program
+//   jt605bench desktop-start JT605FW           jt605fw start-up memory
 //   jt605bench table FILE                      the JSON lines as a table
 //
 // Each prints one JSON line: the wall time, the protocol floor of the run
@@ -189,7 +190,9 @@ void PrintResult(const char* what, double wallS, const Floor& floor, double cpuS
 
 // ---- Benchmarks -------------------------------------------------------------
 
-int BenchDownload(const std::string& cli, bool realtime) {
+// A whole update by `program`: jt605fw-cli, or the desktop program's driver
+// (bench/desktop_run.cpp), which picks COM1 and the file by itself.
+int BenchDownload(const std::string& program, bool realtime, bool desktop) {
   Sim sim;
   std::vector<std::string> args;
   if (realtime) args.push_back("--realtime");
@@ -203,7 +206,13 @@ int BenchDownload(const std::string& cli, bool realtime) {
   waitpid(writer, &status, 0);
 
   const auto start = SteadyClock::now();
-  const pid_t child = Sim::Spawn({cli, "update", "--port", sim.device, "--yes", firmware}, -1, -1, -1);
+  std::vector<std::string> argv = {program, "update", "--port", sim.device, "--yes", firmware};
+  if (desktop) {
+    setenv("JT605FW_COM1", sim.device.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    argv = {program, firmware};
+  }
+  const pid_t child = Sim::Spawn(argv, -1, -1, -1);
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const double wall = Seconds(SteadyClock::now() - start);
@@ -217,7 +226,9 @@ int BenchDownload(const std::string& cli, bool realtime) {
                 exitStatus, JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed") ? "true" : "false",
                 static_cast<long long>(JsonNumber(record, "blocks_stored")),
                 static_cast<long long>(JsonNumber(record, "commands_total")));
-  PrintResult(realtime ? "download-realtime" : "download-unpaced", wall, floor,
+  const char* name = desktop ? (realtime ? "desktop-realtime" : "desktop-unpaced")
+                             : (realtime ? "download-realtime" : "download-unpaced");
+  PrintResult(name, wall, floor,
               Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss, extra);
   return exitStatus == 0 ? 0 : 1;
 }
@@ -316,7 +327,8 @@ int PrintTable(const std::string& file) {
     if (line.empty() || line[0] != '{') continue;
     const std::string bench = JsonText(line, "bench");
     const bool desktop = bench == "desktop-startup";
-    const bool download = bench.rfind("download", 0) == 0;
+    const bool desktopRun = bench.rfind("desktop-", 0) == 0 && !desktop;
+    const bool download = bench.rfind("download", 0) == 0 || desktopRun;
     const double ratio = JsonReal(line, "ratio"), share = JsonReal(line, "cpu_share"), mb = JsonReal(line, "max_rss_mb");
     auto mark = [&](bool met) {
       if (!met) allMet = false;
@@ -324,11 +336,11 @@ int PrintTable(const std::string& file) {
     };
     char ratioText[64] = "-", shareText[64] = "-", mbText[64];
     if (!desktop) {
-      const bool gated = bench == "download-realtime";
+      const bool gated = bench == "download-realtime" || bench == "desktop-realtime";
       std::snprintf(ratioText, sizeof ratioText, "%.4f%s", ratio, gated ? mark(ratio <= kRatioTarget) : "");
       std::snprintf(shareText, sizeof shareText, "%.3f%%%s", share * 100, download ? mark(share <= kCpuShareTarget) : "");
     }
-    const double memoryTarget = desktop ? kDesktopMemoryMb : kCliMemoryMb;
+    const double memoryTarget = desktop || desktopRun ? kDesktopMemoryMb : kCliMemoryMb;
     std::snprintf(mbText, sizeof mbText, "%.1f%s", mb, desktop || download ? mark(mb <= memoryTarget) : "");
     std::string outcome;
     if (download) outcome = JsonTrue(line, "installed") ? "installed" : "NOT installed";
@@ -351,14 +363,16 @@ int main(int argc, char** argv) {
       if (a == flag) return true;
     return false;
   };
-  if (args.size() >= 2 && args[0] == "download") return BenchDownload(args[1], has("--realtime"));
+  if (args.size() >= 2 && args[0] == "download") return BenchDownload(args[1], has("--realtime"), false);
+  if (args.size() >= 2 && args[0] == "desktop") return BenchDownload(args[1], has("--realtime"), true);
   if (!args.empty() && args[0] == "connect") return BenchConnect(has("--auto"));
-  if (args.size() >= 2 && args[0] == "desktop") return BenchDesktop(args[1]);
+  if (args.size() >= 2 && args[0] == "desktop-start") return BenchDesktop(args[1]);
   if (args.size() >= 2 && args[0] == "table") return PrintTable(args[1]);
   std::fprintf(stderr,
                "usage: jt605bench download JT605FW-CLI [--realtime]\n"
                "       jt605bench connect [--auto]\n"
-               "       jt605bench desktop JT605FW\n"
+               "       jt605bench desktop JT605BENCH-DESKTOP [--realtime]\n"
+               "       jt605bench desktop-start JT605FW\n"
                "       jt605bench table RESULTS.jsonl\n");
   return 64;
 }

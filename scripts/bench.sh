@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks against the simulated camera and writes bench/RESULTS.md:
-#   scripts/bench.sh            everything (the paced download takes ~6 minutes)
+#   scripts/bench.sh            everything (each paced download takes ~6 minutes)
 #   scripts/bench.sh --quick    without the paced download
 # Builds in build-bench (or $JT605FW_BENCH_DIR).
 set -euo pipefail
@@ -12,8 +12,15 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJT605FW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$jobs" --target jt605bench jt605sim jt605fw-cli
+# The desktop program, when Qt is there: driven through a whole update, or
+# at least started.
+desktop_driver=""
 desktop=""
-if cmake --build "$dir" -j "$jobs" --target jt605fw >/dev/null 2>&1; then desktop=$dir/shell/jt605fw; fi
+if cmake --build "$dir" -j "$jobs" --target jt605bench-desktop >/dev/null 2>&1; then
+  desktop_driver=$dir/bench/jt605bench-desktop
+elif cmake --build "$dir" -j "$jobs" --target jt605fw >/dev/null 2>&1; then
+  desktop=$dir/shell/jt605fw
+fi
 
 bench=$dir/bench/jt605bench
 cli=$dir/cli/jt605fw-cli
@@ -27,7 +34,13 @@ run connect
 run connect --auto
 run download "$cli"
 [[ $quick == 1 ]] || run download "$cli" --realtime
-[[ -n "$desktop" ]] && QT_QPA_PLATFORM=offscreen run desktop "$desktop"
+export QT_QPA_PLATFORM=offscreen
+if [[ -n "$desktop_driver" ]]; then
+  run desktop "$desktop_driver"
+  [[ $quick == 1 ]] || run desktop "$desktop_driver" --realtime
+elif [[ -n "$desktop" ]]; then
+  run desktop-start "$desktop"
+fi
 
 {
   echo "# Benchmark results"
