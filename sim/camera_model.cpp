@@ -79,7 +79,11 @@ std::vector<Transmission> CameraModel::OnHostByte(uint8_t byte, uint64_t atUs, u
   }
   lastByteUs = atUs;
   haveLastByte = true;
+  Dispatch(byte, atUs);
+  return std::move(out);
+}
 
+void CameraModel::Dispatch(uint8_t byte, uint64_t atUs) {
   switch (state) {
     case State::Idle:
       Idle(byte, atUs);
@@ -98,7 +102,6 @@ std::vector<Transmission> CameraModel::OnHostByte(uint8_t byte, uint64_t atUs, u
       PacketByte(byte, atUs);
       break;
   }
-  return std::move(out);
 }
 
 void CameraModel::OnBreak(bool, uint64_t) {
@@ -138,10 +141,7 @@ void CameraModel::Idle(uint8_t byte, uint64_t atUs) {
   // Out of step: slide on by one byte and look again.
   std::vector<uint8_t> rest(pending.begin() + 1, pending.end());
   pending.clear();
-  for (uint8_t b : rest) {
-    if (state != State::Idle) break;
-    Idle(b, atUs);
-  }
+  for (uint8_t b : rest) Dispatch(b, atUs);
 }
 
 void CameraModel::CommandBlock(uint64_t firstAtUs, uint64_t atUs) {

@@ -53,6 +53,7 @@ class CameraModel {
     ReceivePacket,     // collecting the 257 bytes of a firmware block
   };
 
+  void Dispatch(uint8_t byte, uint64_t atUs);
   void Idle(uint8_t byte, uint64_t atUs);
   void CommandBlock(uint64_t firstAtUs, uint64_t atUs);
   void Handshake(uint64_t atUs);

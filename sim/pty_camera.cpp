@@ -41,7 +41,7 @@ uint64_t LineTimeUs(uint32_t baud, size_t count) { return baud ? count * 10'000'
 // While no one holds the slave open the master polls as hung up at once;
 // this much rest keeps the wait from spinning.
 constexpr uint64_t kNoHostBackoffUs = 10'000;
-constexpr int kIdlePollMs = 100;
+constexpr uint64_t kIdlePollUs = 100'000;
 
 struct Scheduled {
   uint64_t dueUs;
@@ -109,11 +109,12 @@ int RunPtyCamera(const SimArgs& args) {
 
   while (!stopRequested) {
     uint64_t now = MonotonicUs();
-    int timeoutMs = kIdlePollMs;
-    if (!outgoing.empty())
-      timeoutMs = outgoing.front().dueUs > now ? static_cast<int>((outgoing.front().dueUs - now + 999) / 1000) : 0;
+    // To the microsecond: with --realtime every answer leaves on time.
+    uint64_t waitUs = kIdlePollUs;
+    if (!outgoing.empty()) waitUs = outgoing.front().dueUs > now ? outgoing.front().dueUs - now : 0;
+    timespec wait{static_cast<time_t>(waitUs / 1'000'000u), static_cast<long>(waitUs % 1'000'000u) * 1000};
     pollfd p{master, POLLIN, 0};
-    int ready = poll(&p, 1, timeoutMs);
+    int ready = ppoll(&p, 1, &wait, nullptr);
     if (stopRequested) break;
     now = MonotonicUs();
     if (ready < 0 && errno != EINTR) {

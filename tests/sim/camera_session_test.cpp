@@ -118,7 +118,9 @@ TEST(CheckValueTest, MatchesTheXorOfLittleEndianWords) {
     for (bool right : {true, false}) {
       Session s(UpdateMode());
       s.Send(Block(kOpBeginDownload));
-      for (int k = 0; k < kFirmwareBlocks; ++k) s.SendBlock(k, &image[size_t(k) * kFirmwareBlockSize]);
+      // The camera starts from an erased (zero) image: only blocks with
+      // something in them need to travel.
+      for (size_t at : c.offsets) s.SendBlock(int(at / 256), &image[at / 256 * 256]);
       uint16_t sent = right ? c.value : uint16_t(c.value ^ 0x0100);
       EXPECT_EQ(s.Send(CheckValue(sent)),
                 (Bytes{kAccept, right ? kCompleted : kChecksumMismatchCompletion}));
