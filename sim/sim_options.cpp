@@ -82,6 +82,9 @@ Modes and faults (counts K are "the first K times"):
   --stop-at-block K        fall silent at command 0x1D for block K
   --fail-completion OP[:BYTE]  completion byte BYTE (default 0x01) for opcode OP
   --bad-handshake          a handshake reply that differs in its last byte
+Camera timings (microseconds):
+  --answer-delay-us N      before every answer (default 200-300)
+  --erase-delay-us N       before the completion of 0x1E (default 2000)
 Numbers may be decimal or 0x-prefixed hex; --opt=value works for every option.
 Exit codes: 0 done, 1 run-time failure, 64 bad command line.
 )";
@@ -154,6 +157,15 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimArgs& out, std::strin
          return true;
        })},
       {"--bad-handshake", flag([&] { fl.badHandshake = true; })},
+      {"--answer-delay-us", value([&](const std::string& v) {
+         uint64_t us;
+         if (!ParseNumber(v, us, 60'000'000)) return false;
+         cam.timings.acceptDelayUs = cam.timings.completionDelayUs = cam.timings.handshakeDelayUs = us;
+         return true;
+       })},
+      {"--erase-delay-us", value([&](const std::string& v) {
+         return ParseNumber(v, cam.timings.beginDelayUs, 60'000'000);
+       })},
   };
 
   for (size_t i = 0; i < args.size(); ++i) {

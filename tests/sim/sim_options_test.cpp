@@ -26,7 +26,8 @@ TEST(SimOptionsTest, EveryOptionReachesTheCamera) {
                             "--bad-status-checksum", "5", "--abandon-status=6", "--stop-at-block", "1000",
                             "--fail-completion", "0x21", "--fail-completion", "0xAE:0x09", "--bad-handshake",
                             "--realtime", "--image-out", "img", "--summary", "sum", "--exit-after-end",
-                            "--idle-exit", "2.5", "--link", "/tmp/x"},
+                            "--idle-exit", "2.5", "--link", "/tmp/x", "--answer-delay-us", "2500000",
+                            "--erase-delay-us", "0x10"},
                            a, error))
       << error;
   const CameraOptions& c = a.camera;
@@ -58,6 +59,10 @@ TEST(SimOptionsTest, EveryOptionReachesTheCamera) {
   EXPECT_TRUE(a.exitAfterEnd);
   EXPECT_DOUBLE_EQ(a.idleExitSeconds, 2.5);
   EXPECT_EQ(a.linkPath, "/tmp/x");
+  EXPECT_EQ(c.timings.acceptDelayUs, 2'500'000u);
+  EXPECT_EQ(c.timings.completionDelayUs, 2'500'000u);
+  EXPECT_EQ(c.timings.handshakeDelayUs, 2'500'000u);
+  EXPECT_EQ(c.timings.beginDelayUs, 16u);
 }
 
 TEST(SimOptionsTest, AbandonStatusAloneMeansAlways) {
@@ -93,6 +98,7 @@ const Args kBadCommandLines[] = {
     {"--silent=1"},
     {"--abandon-status=many"},
     {"--clock", "0x100000000"},
+    {"--answer-delay-us", "60000001"},
 };
 
 TEST(SimOptionsTest, BadCommandLinesAreRefusedWithAReason) {
