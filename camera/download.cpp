@@ -61,6 +61,8 @@ LinkResult CameraLink::SendImageChecksum(uint16_t first, uint16_t second) {
   PutBig16(commandBlock + 4, second);
   linkResult = SendCommand();
   if (linkResult != LinkResult::Ok) return linkResult;
+  // The camera compares the value with what it received: up to 3000 ms per
+  // completion byte, renewed by each busy byte.
   linkResult = AwaitCompletion(Ms(protocol::kCompletionTimeout));
   return linkResult;
 }
@@ -70,6 +72,7 @@ void CameraLink::SendEndCommand() {
   commandBlock[0] = protocol::kOpEnd;
   linkResult = SendCommand();
   if (linkResult != LinkResult::Ok) return;
+  // Up to 3000 ms per completion byte, renewed by each busy byte.
   linkResult = AwaitCompletion(Ms(protocol::kCompletionTimeout));
   // The camera has left the connection and listens at 9600 again. Whether
   // the host follows does not change the outcome.
