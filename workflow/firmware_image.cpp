@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "workflow/firmware_file.h"
@@ -24,6 +25,13 @@ std::unique_ptr<FirmwareImage> FirmwareImage::Load(const std::string& path, int3
   LoadError& failure = error ? *error : ignored;
   failure = LoadError::None;
 
+  // Opening a pipe would wait for a writer that may never come.
+  std::error_code statusError;
+  const auto type = std::filesystem::status(path, statusError).type();
+  if (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket) {
+    failure = LoadError::Open;
+    return nullptr;
+  }
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     failure = LoadError::Open;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -147,6 +148,25 @@ TEST(Loader, EndlessDeviceIsNotRead) {
   EXPECT_EQ(FirmwareImage::Load("/dev/zero", &size, &why), nullptr);
   EXPECT_LE(size, 0);
   EXPECT_EQ(why, FirmwareImage::LoadError::Empty);
+}
+
+TEST(Loader, PipeIsRefusedWithoutWaiting) {
+  // Opening a named pipe for reading would block until someone writes.
+  TempDir dir;
+  const std::string path = dir.Path("pipe.fw");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  FirmwareImage::LoadError why = FirmwareImage::LoadError::None;
+  int32_t size = 5;
+  EXPECT_EQ(FirmwareImage::Load(path, &size, &why), nullptr);
+  EXPECT_EQ(why, FirmwareImage::LoadError::Open);
+  EXPECT_EQ(size, 5);
+}
+
+TEST(Loader, DirectoryIsAReadError) {
+  TempDir dir;
+  FirmwareImage::LoadError why = FirmwareImage::LoadError::None;
+  EXPECT_EQ(FirmwareImage::Load(dir.path, nullptr, &why), nullptr);
+  EXPECT_NE(why, FirmwareImage::LoadError::None);
 }
 
 TEST(Loader, LongPathWorks) {
