@@ -38,7 +38,13 @@ void FirmwareFileDialog::showEvent(QShowEvent* event) {
       reject();
       return;
     }
-    selectFile(files.first());
-    accept();
+    unattendedChoice = directory().absoluteFilePath(files.first());
+    QDialog::done(QDialog::Accepted);
   });
+}
+
+QString FirmwareFileDialog::ChosenPath() const {
+  if (!unattendedChoice.isEmpty()) return unattendedChoice;
+  const QStringList chosen = selectedFiles();
+  return chosen.isEmpty() ? QString() : chosen.first();
 }

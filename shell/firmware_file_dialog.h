@@ -15,10 +15,13 @@ class FirmwareFileDialog : public QFileDialog {
 
   // The folder a run starts in: JT605FW_DEMO_DIR when set, else the current one.
   static QString StartDirectory();
+  // The full path of the chosen file, empty when there is none.
+  QString ChosenPath() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   QString pattern;
+  QString unattendedChoice;
 };

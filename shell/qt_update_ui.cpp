@@ -75,9 +75,9 @@ int QtUpdateUi::RunFileDialog(const std::string& description, const std::string&
   FirmwareFileDialog dialog(view, QString::fromLatin1(description.c_str()), QString::fromLatin1(pattern.c_str()),
                             QString::fromLatin1(initialName.c_str()), FirmwareFileDialog::StartDirectory());
   if (dialog.exec() != QDialog::Accepted) return kDialogCancel;
-  const QStringList chosen = dialog.selectedFiles();
+  const QString chosen = dialog.ChosenPath();
   if (chosen.isEmpty()) return kDialogCancel;
-  path = chosen.first().toStdString();
+  path = chosen.toStdString();
   return kDialogOk;
 }
 
