@@ -172,6 +172,7 @@ TEST_P(FaultMatrix, ConnectAndDownload) {
     }
     sim.Stop();
     EXPECT_FALSE(sim.Summary().Flag("download_begun"));
+    EXPECT_LE(sim.Summary().Number("gap_violations"), 0) << sim.Summary().text;
     return;
   }
   EXPECT_TRUE(answeredAtOnce == 0 || answeredAtOnce == 1) << answeredAtOnce;
@@ -221,6 +222,7 @@ TEST_P(FaultMatrix, ConnectAndDownload) {
   const bool vanished = c.vanish == Vanish::MidDownload || c.vanish == Vanish::BeforeDownload;
   if (!vanished) {
     ASSERT_TRUE(record.valid) << "no summary from the simulator";
+    EXPECT_EQ(record.Number("gap_violations"), 0) << "a command block came too soon: " << record.text;
     EXPECT_LE(static_cast<uint64_t>(downloadMs), DownloadLimitMs(record.Number("commands_total")))
         << "Download took too long";
     if (result == 0) {
@@ -337,6 +339,9 @@ TEST_P(FaultMatrix, TerminalExitStatus) {
     EXPECT_NE(run.out.find("Firmware 1.07 was successfully installed"), std::string::npos) << run.out;
     ASSERT_TRUE(sim.Summary().valid);
     EXPECT_TRUE(Installed(sim.Summary())) << sim.Summary().text;
+  }
+  if (sim.Summary().valid) {
+    EXPECT_EQ(sim.Summary().Number("gap_violations"), 0) << "a command block came too soon: " << sim.Summary().text;
   }
   if (sim.Summary().valid && run.exitStatus == 0) {
     EXPECT_TRUE(Installed(sim.Summary()));
