@@ -192,7 +192,9 @@ void TerminalUi::EndWaitCursor() { SafePoint(); }
 int32_t TerminalUi::Progress(int32_t kind, int32_t percent, int32_t) {
   switch (kind) {
     case ReportStart:
-      SafePoint();  // still before the transfer: quits at once
+      // Still before the transfer, and the download has sent nothing yet, so
+      // ending the connection from here is safe: Ctrl+C quits at once.
+      SafePoint();
       stage = Stage::Downloading;
       interrupts.SetStage(InterruptPolicy::Stage::Downloading);
       Out() << progress.Start(NowMs()) << std::flush;
