@@ -221,11 +221,15 @@ int BenchDownload(const std::string& program, bool realtime, bool desktop) {
 
   const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   const Floor floor = FloorOf(record, false, realtime);
-  char extra[256];
-  std::snprintf(extra, sizeof extra, ",\"exit\":%d,\"installed\":%s,\"blocks\":%lld,\"commands\":%lld",
+  char extra[320];
+  std::snprintf(extra, sizeof extra,
+                ",\"exit\":%d,\"installed\":%s,\"blocks\":%lld,\"commands\":%lld,\"gap_violations\":%lld,"
+                "\"min_gap_us\":%lld",
                 exitStatus, JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed") ? "true" : "false",
                 static_cast<long long>(JsonNumber(record, "blocks_stored")),
-                static_cast<long long>(JsonNumber(record, "commands_total")));
+                static_cast<long long>(JsonNumber(record, "commands_total")),
+                static_cast<long long>(JsonNumber(record, "gap_violations")),
+                static_cast<long long>(JsonNumber(record, "min_gap_us")));
   const char* name = desktop ? (realtime ? "desktop-realtime" : "desktop-unpaced")
                              : (realtime ? "download-realtime" : "download-unpaced");
   PrintResult(name, wall, floor,
