@@ -11,12 +11,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
+# JT605FW_BUILD_DIR: another build tree (default build/).
+build=${JT605FW_BUILD_DIR:-build}
 bash scripts/deps.sh
-bash scripts/build.sh build
+bash scripts/build.sh "$build"
 
-gui=build/shell/jt605fw
-cli=build/cli/jt605fw-cli
-sim=build/sim/jt605sim
+gui=$build/shell/jt605fw
+cli=$build/cli/jt605fw-cli
+sim=$build/sim/jt605sim
 
 have_display() { [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; }
 
