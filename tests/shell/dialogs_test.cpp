@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +19,7 @@
 #include "shell/cancel_dlg.h"
 #include "shell/file_check_dlg.h"
 #include "shell/not_found_dlg.h"
+#include "shell/port_description.h"
 #include "shell/port_dlg.h"
 #include "shell/success_dlg.h"
 #include "shell/update_failed_dlg.h"
@@ -319,6 +324,38 @@ TEST(TemplateDialogTest, CentringCountsFromTheScreenCornerAndStopsAtZero) {
       EXPECT_EQ(placed, QPoint(c.viewWidth / 2 - outer.width() / 2, c.viewHeight / 2 - outer.height() / 2));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PortDescriptionTest, NamesTheDeviceOrSaysItIsMissing) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("jt605fw-ports-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "tty") << "";
+  std::filesystem::create_symlink(dir / "tty", dir / "camera");
+  struct Case {
+    int com;
+    std::string device;  // put into JT605FW_COMn
+    std::string tooltip;
+  };
+  const Case cases[] = {
+      {3, (dir / "tty").string(), "COM3: " + (dir / "tty").string()},
+      {4, (dir / "gone").string(), "COM4: " + (dir / "gone").string() + " (not present)"},
+      {5, (dir / "camera").string(), "COM5: " + (dir / "camera").string() + " -> " + (dir / "tty").string()},
+  };
+  for (const Case& c : cases) qputenv(("JT605FW_COM" + std::to_string(c.com)).c_str(), c.device.c_str());
+  ControllerScope controller;
+  CPortDlg dialog;  // with the system's description of each port
+  RunModal(dialog, [](TemplateDialog& d) { d.ClickButton(2); });
+  for (const Case& c : cases) {
+    EXPECT_EQ(dialog.GetDlgItem(111 + c.com)->toolTip().toStdString(), c.tooltip);
+    qunsetenv(("JT605FW_COM" + std::to_string(c.com)).c_str());
+  }
+  EXPECT_EQ(DescribeComPort(0), "COM0: no serial device present");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
