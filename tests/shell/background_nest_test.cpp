@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "shell/background_nest.h"
 
 namespace {
@@ -9,6 +11,8 @@ struct NestCase {
   size_t copies;
   Rect innermost;  // when there is a copy
 };
+
+void PrintTo(const NestCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
 class BackgroundNestTest : public ::testing::TestWithParam<NestCase> {};
 

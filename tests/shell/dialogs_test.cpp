@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct MessageDialogCase {
   std::string message;
   std::vector<ButtonSpec> buttons;  // the first is the default button
 };
+
+void PrintTo(const MessageDialogCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<MessageDialogCase> MessageDialogCases() {
   return {
@@ -168,6 +171,8 @@ struct PortCase {
   int16_t portIndex;  // starts at 7
   bool searching;
 };
+
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
 
 class PortDialogTest : public ::testing::TestWithParam<PortCase> {
  protected:
