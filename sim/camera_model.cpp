@@ -155,6 +155,7 @@ void CameraModel::CommandBlock(uint64_t firstAtUs, uint64_t atUs) {
   if (haveGapReference) {
     int64_t gap = static_cast<int64_t>(firstAtUs) - static_cast<int64_t>(gapReferenceUs);
     record.gapsChecked++;
+    record.gapTotalUs += gap;
     if (record.minGapUs < 0 || gap < record.minGapUs) record.minGapUs = gap;
     if (gap + static_cast<int64_t>(options.timings.gapToleranceUs) < static_cast<int64_t>(kRequiredGapUs))
       record.gapViolations++;

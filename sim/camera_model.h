@@ -31,6 +31,12 @@ class CameraModel {
   // 9600 bit/s.
   void OnBreak(bool on, uint64_t atUs);
 
+  // The program that plays the model tells how late it sent an answer.
+  void NoteLateWrite(uint64_t us) {
+    record.lateWriteTotalUs += us;
+    if (us > record.lateWriteMaxUs) record.lateWriteMaxUs = us;
+  }
+
   uint32_t CameraBaud() const { return cameraBaud; }
   bool InUpdateMode() const { return updateMode; }
   const SimRecord& Record() const { return record; }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -46,6 +47,7 @@ constexpr uint64_t kIdlePollUs = 100'000;
 struct Scheduled {
   uint64_t dueUs;
   std::vector<uint8_t> bytes;
+  bool started = false;
 };
 
 bool WriteFile(const std::string& path, const void* data, size_t size) {
@@ -98,6 +100,10 @@ int RunPtyCamera(const SimArgs& args) {
   std::printf("%s\n", name);
   std::fflush(stdout);
 
+  // Answers are timed to the microsecond; the default 50 us slack of the
+  // timer would add up over thousands of exchanges.
+  if (args.realtime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+
   CameraOptions options = args.camera;
   options.lineTimed = args.realtime;
   CameraModel model(options);
@@ -137,7 +143,7 @@ int RunPtyCamera(const SimArgs& args) {
           }
           for (auto& tx : model.OnHostByte(buffer[i], at, baud)) {
             uint64_t due = tx.atUs + (args.realtime ? LineTimeUs(tx.baud, tx.bytes.size()) : 0);
-            outgoing.push_back({due, std::move(tx.bytes)});
+            outgoing.push_back({due, std::move(tx.bytes), false});
           }
         }
       } else if (n < 0 && errno == EIO) {
@@ -157,6 +163,10 @@ int RunPtyCamera(const SimArgs& args) {
     now = MonotonicUs();
     while (!outgoing.empty() && outgoing.front().dueUs <= now) {
       auto& next = outgoing.front();
+      if (!next.started) {
+        next.started = true;
+        model.NoteLateWrite(now - next.dueUs);
+      }
       ssize_t w = write(master, next.bytes.data(), next.bytes.size());
       if (w < 0 && errno == EAGAIN) break;
       if (w < 0) {

@@ -83,6 +83,7 @@ std::string SummaryJson(const SimRecord& r) {
   w.Int("gaps_checked", r.gapsChecked);
   w.Int("gap_violations", r.gapViolations);
   w.Int("min_gap_us", r.minGapUs);
+  w.Int("gap_total_us", r.gapTotalUs);
   w.UInt("dropped_bytes", r.droppedBytes);
   w.UInt("host_bytes", r.hostBytes);
   w.UInt("camera_bytes", r.cameraBytes);
@@ -91,6 +92,8 @@ std::string SummaryJson(const SimRecord& r) {
   w.UInt("camera_delay_us", r.cameraDelayUs);
   w.UInt("first_byte_us", r.firstByteUs);
   w.UInt("last_byte_us", r.lastByteUs);
+  w.UInt("late_write_total_us", r.lateWriteTotalUs);
+  w.UInt("late_write_max_us", r.lateWriteMaxUs);
   w.Int("speed_changes", r.speedChanges);
   w.Bool("download_begun", r.downloadBegun);
   w.Int("blocks_accepted", r.blocksAccepted);

@@ -16,11 +16,14 @@ struct SimRecord {
   int gapsChecked = 0;
   int gapViolations = 0;
   int64_t minGapUs = -1;             // shortest gap seen; -1 before the first
+  int64_t gapTotalUs = 0;            // all gaps checked, added up
   uint64_t droppedBytes = 0;         // arrived while host and camera speeds differed
   uint64_t hostBytes = 0, cameraBytes = 0;
   uint64_t hostLineUs = 0, cameraLineUs = 0;  // line time of those bytes at their speed
   uint64_t cameraDelayUs = 0;        // time the camera itself took before answers
   uint64_t firstByteUs = 0, lastByteUs = 0;
+  // How late the program wrote answers against their planned time (pty only).
+  uint64_t lateWriteTotalUs = 0, lateWriteMaxUs = 0;
   int speedChanges = 0;
   uint32_t cameraBaud = 9600;
   bool updateMode = false;

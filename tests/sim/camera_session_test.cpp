@@ -88,6 +88,7 @@ TEST(GapCheckTest, CountsCommandsThatCameTooSoon) {
     EXPECT_EQ(r.gapsChecked, 1) << c.name;
     EXPECT_EQ(r.gapViolations, c.violations) << c.name;
     EXPECT_EQ(r.minGapUs, int64_t(c.gapUs)) << c.name;
+    EXPECT_EQ(r.gapTotalUs, int64_t(c.gapUs)) << c.name;
   }
 }
 
