@@ -148,7 +148,7 @@ const std::vector<ExchangeCase>& CommandCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Camera, CommandAnswers, testing::ValuesIn(CommandCases()),
+INSTANTIATE_TEST_SUITE_P(Sim, CommandAnswers, testing::ValuesIn(CommandCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class FaultAnswers : public testing::TestWithParam<ExchangeCase> {};
@@ -203,11 +203,11 @@ const std::vector<ExchangeCase>& FaultCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Camera, FaultAnswers, testing::ValuesIn(FaultCases()),
+INSTANTIATE_TEST_SUITE_P(Sim, FaultAnswers, testing::ValuesIn(FaultCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Bytes sent at a speed the camera is not running at never make sense to it.
-TEST(CameraModelTest, BytesAtAnotherSpeedAreDropped) {
+TEST(SimCameraModelTest, BytesAtAnotherSpeedAreDropped) {
   struct Case {
     int cameraCode;
     uint32_t hostBaud;
@@ -229,7 +229,7 @@ TEST(CameraModelTest, BytesAtAnotherSpeedAreDropped) {
   }
 }
 
-TEST(CameraModelTest, BreakReturnsTheCameraTo9600) {
+TEST(SimCameraModelTest, BreakReturnsTheCameraTo9600) {
   Host host;
   ASSERT_EQ(host.Send(Speed(3)), kReady);
   EXPECT_EQ(host.model.CameraBaud(), 38400u);
@@ -239,7 +239,7 @@ TEST(CameraModelTest, BreakReturnsTheCameraTo9600) {
   EXPECT_EQ(host.Send(Block(kOpUpdateMode)), kAcceptDone);
 }
 
-TEST(CameraModelTest, HalfABlockIsForgottenAfterAPause) {
+TEST(SimCameraModelTest, HalfABlockIsForgottenAfterAPause) {
   Host host;
   Bytes block = Block(kOpUpdateMode);
   EXPECT_EQ(host.Send(Bytes(block.begin(), block.begin() + 4)), kNothing);

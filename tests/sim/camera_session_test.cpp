@@ -67,7 +67,7 @@ CameraOptions UpdateMode() {
   return o;
 }
 
-TEST(GapCheckTest, CountsCommandsThatCameTooSoon) {
+TEST(SimGapCheckTest, CountsCommandsThatCameTooSoon) {
   struct Case {
     const char* name;
     uint64_t gapUs;
@@ -92,7 +92,7 @@ TEST(GapCheckTest, CountsCommandsThatCameTooSoon) {
   }
 }
 
-TEST(GapCheckTest, TheSpeedAcceptanceEndsItsExchangeAndHandshakesDoNotCount) {
+TEST(SimGapCheckTest, TheSpeedAcceptanceEndsItsExchangeAndHandshakesDoNotCount) {
   Session s(UpdateMode());
   s.Send(Speed(1));  // first command: nothing to measure from
   EXPECT_EQ(s.model.Record().gapsChecked, 0);
@@ -107,7 +107,7 @@ TEST(GapCheckTest, TheSpeedAcceptanceEndsItsExchangeAndHandshakesDoNotCount) {
 
 // The check value is the XOR of the image as little-endian 16-bit words,
 // sent with byte 4 low and byte 5 high.
-TEST(CheckValueTest, MatchesTheXorOfLittleEndianWords) {
+TEST(SimCheckValueTest, MatchesTheXorOfLittleEndianWords) {
   struct Case {
     std::vector<size_t> offsets;  // where 0x5A stands
     uint16_t value;
@@ -131,7 +131,7 @@ TEST(CheckValueTest, MatchesTheXorOfLittleEndianWords) {
   }
 }
 
-TEST(DownloadTest, AWholeImageIsInstalledAndReported) {
+TEST(SimDownloadTest, AWholeImageIsInstalledAndReported) {
   Bytes image = DemoImage();
   Session s(UpdateMode());
   s.Download(image, ImageCheckValue(image));
@@ -160,7 +160,7 @@ TEST(DownloadTest, AWholeImageIsInstalledAndReported) {
   EXPECT_TRUE(summary.Flag("blocks_in_order"));
 }
 
-TEST(DownloadTest, OutcomeTellsWhatWentWrong) {
+TEST(SimDownloadTest, OutcomeTellsWhatWentWrong) {
   Bytes image = DemoImage();
   uint16_t good = ImageCheckValue(image);
   struct Case {
@@ -201,7 +201,7 @@ TEST(DownloadTest, OutcomeTellsWhatWentWrong) {
   }
 }
 
-TEST(DownloadTest, BlocksOutOfOrderOrTwiceAreNoted) {
+TEST(SimDownloadTest, BlocksOutOfOrderOrTwiceAreNoted) {
   Session s(UpdateMode());
   Bytes data(256, 0x11);
   s.Send(Block(kOpBeginDownload));
@@ -216,7 +216,7 @@ TEST(DownloadTest, BlocksOutOfOrderOrTwiceAreNoted) {
   EXPECT_EQ(r.lastBlock, 2);
 }
 
-TEST(DownloadTest, ABlockWhoseCompletionFailedIsNotKept) {
+TEST(SimDownloadTest, ABlockWhoseCompletionFailedIsNotKept) {
   CameraOptions o = UpdateMode();
   o.faults.failCompletion[kOpFirmwareBlock] = 0x01;
   Session s(o);
@@ -227,7 +227,7 @@ TEST(DownloadTest, ABlockWhoseCompletionFailedIsNotKept) {
   EXPECT_EQ(s.model.Image()[0], 0);
 }
 
-TEST(DownloadTest, ResendsAndBadPacketsAreCounted) {
+TEST(SimDownloadTest, ResendsAndBadPacketsAreCounted) {
   CameraOptions o = UpdateMode();
   o.faults.resend = 1;
   Session s(o);
@@ -246,7 +246,7 @@ TEST(DownloadTest, ResendsAndBadPacketsAreCounted) {
   EXPECT_EQ(r.resendRequests, 2);
 }
 
-TEST(StatusBlockTest, FieldsLandWhereTheHostReadsThem) {
+TEST(SimStatusBlockTest, FieldsLandWhereTheHostReadsThem) {
   StatusFields f;
   f.ident = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
   f.versionHigh = 0x12;
@@ -273,7 +273,7 @@ TEST(StatusBlockTest, FieldsLandWhereTheHostReadsThem) {
   EXPECT_EQ(BuildStatusBlock(f)[30], 0);
 }
 
-TEST(StatusBlockTest, VersionTextBecomesTheBytesTheHostDecodes) {
+TEST(SimStatusBlockTest, VersionTextBecomesTheBytesTheHostDecodes) {
   struct Case {
     const char* text;
     bool ok;
@@ -293,7 +293,7 @@ TEST(StatusBlockTest, VersionTextBecomesTheBytesTheHostDecodes) {
   }
 }
 
-TEST(DemoFirmwareTest, IsAValidFirmwareFile) {
+TEST(SimDemoFirmwareTest, IsAValidFirmwareFile) {
   std::array<char, 4> version;
   ASSERT_TRUE(ParseFileVersion("1.06", version));
   Bytes file = MakeDemoFirmware(version);
