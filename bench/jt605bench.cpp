@@ -1,6 +1,7 @@
 // Measures what an update costs against the simulated camera on a pty:
 //
-//   jt605bench download PROGRAM [--realtime]   whole update by jt605fw-cli
+//   jt605bench download PROGRAM [--realtime] [--trace]
+//                                              whole update by jt605fw-cli
 //   jt605bench connect [--auto]                Connect alone, in this process
 //   jt605bench desktop DRIVER                  whole update by the desktop program
 //   jt605bench desktop-start JT605FW           jt605fw start-up memory
@@ -190,9 +191,39 @@ void PrintResult(const char* what, double wallS, const Floor& floor, double cpuS
 
 // ---- Benchmarks -------------------------------------------------------------
 
+// Where the time between the line's events went, from jt605fw-cli's trace
+// ("<ms> TX|RX <bytes>"): spans that end with a host write are the host's
+// (its mandated pauses and time-outs, plus its own overhead); spans that end
+// with a camera byte read are the camera's side (line time both ways, the
+// camera's answer delays, and the simulator's own reaction on the pty).
+struct TraceSplit {
+  double hostMs = 0;
+  double cameraMs = 0;
+  bool valid = false;
+};
+
+TraceSplit SplitTrace(const std::string& path) {
+  TraceSplit split;
+  std::ifstream in(path);
+  std::string line;
+  long long previous = -1;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    long long ms = 0;
+    std::string kind;
+    if (!(words >> ms >> kind)) continue;
+    if (kind == "OPEN") previous = ms;  // the open's settling is the host's
+    if (kind != "TX" && kind != "RX") continue;
+    if (previous >= 0) (kind == "TX" ? split.hostMs : split.cameraMs) += static_cast<double>(ms - previous);
+    previous = ms;
+    split.valid = true;
+  }
+  return split;
+}
+
 // A whole update by `program`: jt605fw-cli, or the desktop program's driver
 // (bench/desktop_run.cpp), which picks COM1 and the file by itself.
-int BenchDownload(const std::string& program, bool realtime, bool desktop) {
+int BenchDownload(const std::string& program, bool realtime, bool desktop, bool traced) {
   Sim sim;
   std::vector<std::string> args;
   if (realtime) args.push_back("--realtime");
@@ -206,7 +237,10 @@ int BenchDownload(const std::string& program, bool realtime, bool desktop) {
   waitpid(writer, &status, 0);
 
   const auto start = SteadyClock::now();
+  const std::string trace = firmware + ".trace";
+  // The trace costs CPU of its own: only the run that splits the time has one.
   std::vector<std::string> argv = {program, "update", "--port", sim.device, "--yes", firmware};
+  if (traced) argv = {program, "update", "--port", sim.device, "--yes", "--trace", trace, firmware};
   if (desktop) {
     setenv("JT605FW_COM1", sim.device.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -218,21 +252,30 @@ int BenchDownload(const std::string& program, bool realtime, bool desktop) {
   const double wall = Seconds(SteadyClock::now() - start);
   const std::string record = sim.Stop();
   std::remove(firmware.c_str());
+  const TraceSplit split = traced ? SplitTrace(trace) : TraceSplit{};
+  std::remove(trace.c_str());
 
   const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   const Floor floor = FloorOf(record, false, realtime);
-  char extra[320];
+  // The host's own overhead: its spans less the pauses it must make.
+  char splitText[160] = "";
+  if (split.valid) {
+    std::snprintf(splitText, sizeof splitText, ",\"host_spans_s\":%.3f,\"host_overhead_s\":%.3f,\"camera_spans_s\":%.3f",
+                  split.hostMs / 1000, (split.hostMs - floor.pausesMs) / 1000, split.cameraMs / 1000);
+  }
+  char extra[512];
   std::snprintf(extra, sizeof extra,
                 ",\"exit\":%d,\"installed\":%s,\"blocks\":%lld,\"commands\":%lld,\"gap_violations\":%lld,"
-                "\"min_gap_us\":%lld",
+                "\"min_gap_us\":%lld%s",
                 exitStatus, JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed") ? "true" : "false",
                 static_cast<long long>(JsonNumber(record, "blocks_stored")),
                 static_cast<long long>(JsonNumber(record, "commands_total")),
                 static_cast<long long>(JsonNumber(record, "gap_violations")),
-                static_cast<long long>(JsonNumber(record, "min_gap_us")));
-  const char* name = desktop ? (realtime ? "desktop-realtime" : "desktop-unpaced")
+                static_cast<long long>(JsonNumber(record, "min_gap_us")), splitText);
+  std::string name = desktop ? (realtime ? "desktop-realtime" : "desktop-unpaced")
                              : (realtime ? "download-realtime" : "download-unpaced");
-  PrintResult(name, wall, floor,
+  if (traced) name += "-traced";
+  PrintResult(name.c_str(), wall, floor,
               Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss, extra);
   return exitStatus == 0 ? 0 : 1;
 }
@@ -324,15 +367,16 @@ int PrintTable(const std::string& file) {
   constexpr double kRatioTarget = 1.02, kCpuShareTarget = 0.01, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
   std::ifstream in(file);
   std::string line;
-  std::printf("| run | wall s | floor s | wall/floor | CPU s | CPU/wall | peak MB | outcome |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
+  std::printf("| run | wall s | floor s | wall/floor | host overhead s | CPU s | CPU/wall | peak MB | outcome |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
   bool allMet = true;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] != '{') continue;
     const std::string bench = JsonText(line, "bench");
     const bool desktop = bench == "desktop-startup";
     const bool desktopRun = bench.rfind("desktop-", 0) == 0 && !desktop;
-    const bool download = bench.rfind("download", 0) == 0 || desktopRun;
+    const bool traced = bench.find("-traced") != std::string::npos;
+    const bool download = (bench.rfind("download", 0) == 0 && !traced) || desktopRun;
     const double ratio = JsonReal(line, "ratio"), share = JsonReal(line, "cpu_share"), mb = JsonReal(line, "max_rss_mb");
     auto mark = [&](bool met) {
       if (!met) allMet = false;
@@ -352,8 +396,11 @@ int PrintTable(const std::string& file) {
     else outcome = JsonNumber(line, "result") == 0 ? "connected" : "NOT connected";
     char floorText[32] = "-";
     if (!desktop) std::snprintf(floorText, sizeof floorText, "%.2f", JsonReal(line, "floor_s"));
-    std::printf("| %s | %.2f | %s | %s | %.3f | %s | %s | %s |\n", bench.c_str(), JsonReal(line, "wall_s"), floorText,
-                ratioText, JsonReal(line, "cpu_s"), shareText, mbText, outcome.c_str());
+    char overheadText[32] = "-";
+    if (line.find("\"host_overhead_s\"") != std::string::npos)
+      std::snprintf(overheadText, sizeof overheadText, "%.2f", JsonReal(line, "host_overhead_s"));
+    std::printf("| %s | %.2f | %s | %s | %s | %.3f | %s | %s | %s |\n", bench.c_str(), JsonReal(line, "wall_s"),
+                floorText, ratioText, overheadText, JsonReal(line, "cpu_s"), shareText, mbText, outcome.c_str());
   }
   return allMet ? 0 : 1;
 }
@@ -367,13 +414,14 @@ int main(int argc, char** argv) {
       if (a == flag) return true;
     return false;
   };
-  if (args.size() >= 2 && args[0] == "download") return BenchDownload(args[1], has("--realtime"), false);
-  if (args.size() >= 2 && args[0] == "desktop") return BenchDownload(args[1], has("--realtime"), true);
+  if (args.size() >= 2 && args[0] == "download")
+    return BenchDownload(args[1], has("--realtime"), false, has("--trace"));
+  if (args.size() >= 2 && args[0] == "desktop") return BenchDownload(args[1], has("--realtime"), true, false);
   if (!args.empty() && args[0] == "connect") return BenchConnect(has("--auto"));
   if (args.size() >= 2 && args[0] == "desktop-start") return BenchDesktop(args[1]);
   if (args.size() >= 2 && args[0] == "table") return PrintTable(args[1]);
   std::fprintf(stderr,
-               "usage: jt605bench download JT605FW-CLI [--realtime]\n"
+               "usage: jt605bench download JT605FW-CLI [--realtime] [--trace]\n"
                "       jt605bench connect [--auto]\n"
                "       jt605bench desktop JT605BENCH-DESKTOP [--realtime]\n"
                "       jt605bench desktop-start JT605FW\n"

@@ -34,6 +34,7 @@ run connect
 run connect --auto
 run download "$cli"
 [[ $quick == 1 ]] || run download "$cli" --realtime
+run download "$cli" --trace   # where the time goes: the host's spans against the camera's
 export QT_QPA_PLATFORM=offscreen
 if [[ -n "$desktop_driver" ]]; then
   run desktop "$desktop_driver"
