@@ -30,7 +30,7 @@ namespace {
 
 const std::string kCaption = "Norvo JT605 Zoom Camera Update Software";
 
-struct ButtonSpec {
+struct ExpectedButton {
   int id;
   std::string text;
 };
@@ -39,7 +39,7 @@ struct MessageDialogCase {
   const char* name;
   std::function<std::unique_ptr<TemplateDialog>()> make;
   std::string message;
-  std::vector<ButtonSpec> buttons;  // the first is the default button
+  std::vector<ExpectedButton> buttons;  // the first is the default button
 };
 
 void PrintTo(const MessageDialogCase& c, std::ostream* os) { *os << c.name; }
@@ -89,7 +89,7 @@ TEST_P(MessageDialogTest, ShowsItsTextButtonsAndCaptionAndCentresItself) {
   EXPECT_EQ(dialog->DefaultButton()->text().toStdString(), c.buttons.front().text);
   const auto buttons = dialog->findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), static_cast<qsizetype>(c.buttons.size()));
-  for (const ButtonSpec& b : c.buttons) {
+  for (const ExpectedButton& b : c.buttons) {
     auto* button = qobject_cast<QPushButton*>(dialog->GetDlgItem(b.id));
     ASSERT_NE(button, nullptr) << b.text;
     EXPECT_EQ(button->text().toStdString(), b.text);
