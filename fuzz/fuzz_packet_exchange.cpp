@@ -7,6 +7,8 @@
 // as chunks: [length][flags][length bytes]. One chunk is delivered before the
 // call and one after each write of the host; flags bits 0-5 delay a chunk by
 // 50 ms steps, bit 6 delivers the next chunk straight after this one.
+// The time limit of a call is the sum of the waits the protocol gives its
+// steps, plus one more wait for every busy byte the camera sent.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -50,10 +52,12 @@ class ChunkPeer : public LinePeer {
       atUs += (flags & 0x3F) * kDelayStepMs * 1000;
       line.Deliver(kPort, std::vector<uint8_t>(bytes, bytes + got), atUs);
       delivered += got;
+      busy += static_cast<uint64_t>(std::count(bytes, bytes + got, kBusy));
     }
   }
 
   uint64_t delivered = 0;
+  uint64_t busy = 0;  // 0xF0 bytes among them: each may restart one wait
 
  private:
   FuzzInput& input;
@@ -326,7 +330,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const uint64_t elapsedMs = (clock.NowUs() - startUs) / 1000;
-  const uint64_t limitMs = boundMs + peer.delivered * perByteMs + 1000;
+  // Waits end on their time-outs; only a busy byte starts a wait afresh.
+  const uint64_t limitMs = boundMs + peer.busy * perByteMs + 100;
   // JT605FW_FUZZ_TRACE=1 when replaying inputs: what each one came to.
   static const bool trace = std::getenv("JT605FW_FUZZ_TRACE") != nullptr;
   if (trace) {
