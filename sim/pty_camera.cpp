@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
@@ -89,7 +90,10 @@ int RunPtyCamera(const SimArgs& args) {
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
   if (!args.linkPath.empty()) {
-    unlink(args.linkPath.c_str());
+    // An old link (from a run that was killed) is replaced; anything else
+    // at that path is left alone.
+    struct stat st {};
+    if (lstat(args.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(args.linkPath.c_str());
     if (symlink(name, args.linkPath.c_str()) != 0) {
       std::fprintf(stderr, "jt605sim: cannot link %s: %s\n", args.linkPath.c_str(), std::strerror(errno));
       close(master);

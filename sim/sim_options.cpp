@@ -50,7 +50,8 @@ stdout is the device path to open (as JT605FW_COMn or by path). At exit
 session goes to the --summary file, or else to stdout as its last line.
 
 Line and program:
-  --link PATH              also make PATH a symlink to the device
+  --link PATH              also make PATH a symlink to the device (an old
+                           symlink there is replaced, nothing else is)
   --realtime               bytes take their time on the line at its speed
   --summary FILE           write the JSON summary there
   --image-out FILE         write the received 524288-byte image there

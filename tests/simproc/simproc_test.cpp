@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,16 @@ TEST(SimProcessTest, LinksTheDeviceAndEndsWhenIdle) {
   EXPECT_EQ(sim.ExitCode(), 0);
   EXPECT_TRUE(sim.Summary().valid);
   EXPECT_NE(access(link.c_str(), F_OK), 0) << "the link outlived the program";
+
+  // A file that is not a link is never replaced.
+  { std::ofstream(link) << "keep"; }
+  SimProcess refused;
+  EXPECT_FALSE(refused.Start({"--link", link}));
+  EXPECT_EQ(refused.ExitCode(), 1);
+  std::string kept;
+  std::ifstream(link) >> kept;
+  EXPECT_EQ(kept, "keep");
+  unlink(link.c_str());
 }
 
 // The model as a FakeLine peer answers through a host-side device.
