@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: once as
-# built, once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs the whole test suite: a short run
+# of each fuzz target, the tests as built, then once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer (without the slow ones).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc 2>/dev/null || echo 2)
+# The slow tests mostly wait on the protocol's pacing, not on the CPU: run
+# several side by side even on a small machine.
+test_jobs=$(( jobs < 8 ? 8 : jobs ))
+
+# JT605FW_FUZZ=0 skips the fuzz run.
+if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then
+  bash scripts/fuzz.sh "${JT605FW_FUZZ_SECONDS:-20}"
+fi
 
 bash scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
+ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 900
 
 bash scripts/build.sh build-asan -DJT605FW_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -LE slow
-
-# Last, a short run of each fuzz target (JT605FW_FUZZ=0 skips it).
-if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then
-  bash scripts/fuzz.sh "${JT605FW_FUZZ_SECONDS:-20}"
-fi
