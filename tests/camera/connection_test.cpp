@@ -72,6 +72,9 @@ struct SpeedCase {
   uint32_t hostBaud, cameraBaud;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << "code " << c.code << " at " << c.hostBaud << " baud"; }
+
 class ChangeSpeedTo : public CameraConnection, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(ChangeSpeedTo, SwitchesTheHostRightAfterTheAcceptance) {

@@ -60,6 +60,9 @@ struct VersionCase {
   const char* shown;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << "shows " << c.shown; }
+
 class VersionDigits : public StatusDecode, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(VersionDigits, DecodesBothEncodings) {

@@ -17,6 +17,9 @@ struct GoodCase {
   std::string file;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
+
 class GoodCommandLine : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodCommandLine, Parses) {
@@ -55,6 +58,8 @@ struct BadCase {
   std::vector<std::string> args;
   std::string error;  // part of the message
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadCommandLine : public ::testing::TestWithParam<BadCase> {};
 

@@ -120,6 +120,9 @@ struct OfflineCase {
   std::string errHas;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OfflineCase& c, std::ostream* os) { *os << c.name; }
+
 class CliOffline : public ::testing::TestWithParam<OfflineCase> {};
 
 TEST_P(CliOffline, ExitStatusAndText) {

@@ -20,6 +20,9 @@ struct PolicyCase {
   bool stopped;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
+
 class InterruptPolicyTest : public ::testing::TestWithParam<PolicyCase> {};
 
 TEST_P(InterruptPolicyTest, DecidesPerStage) {

@@ -96,6 +96,9 @@ struct ExitCase {
   std::string stderrHas;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class TerminalExit : public TerminalUpdate, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(TerminalExit, StatusAndTexts) {

@@ -10,6 +10,9 @@ struct Pause {
   uint32_t ms;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Pause& c, std::ostream* os) { *os << "from " << c.startMs << " ms for " << c.ms << " ms"; }
+
 class PauseTest : public ::testing::TestWithParam<Pause> {};
 
 TEST_P(PauseTest, LastsItsFullLengthAndReturnsTheClock) {

@@ -12,6 +12,9 @@ struct Publication {
   int16_t user;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Publication& c, std::ostream* os) { *os << "held " << c.held << " is " << c.user; }
+
 class PublishResultTest : public ::testing::TestWithParam<Publication> {};
 
 TEST_P(PublishResultTest, PublishesTheUserCodeAndResetsTheResult) {

@@ -58,6 +58,9 @@ struct Gap {
   uint32_t leavesMs;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Gap& c, std::ostream* os) { *os << c.afterMs << " ms after, leaves at " << c.leavesMs << " ms"; }
+
 class CommandGapTest : public ExchangeTest, public ::testing::WithParamInterface<Gap> {};
 
 TEST_P(CommandGapTest, BlockLeavesNoEarlierThanTheGapAfterTheCompletion) {
@@ -105,6 +108,8 @@ struct CommandCase {
   size_t transmissions;
   std::function<void(ExchangeTest&, const std::vector<FakeLine::Event>&, uint64_t)> check;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class SendCommandTest : public ExchangeTest, public ::testing::WithParamInterface<CommandCase> {
  public:
@@ -192,6 +197,8 @@ struct CompletionCase {
   LinkResult result;
 };
 
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
+
 class AwaitCompletionTest : public ExchangeTest, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(AwaitCompletionTest, ReadsTheCompletionByteAndMarksTheExchange) {
@@ -227,6 +234,8 @@ struct ReceiveCase {
   Bytes hostSent;
   Bytes kept;  // what the destination must start with (first 10 bytes asked)
 };
+
+void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.name; }
 
 class ReceivePacketTest : public ExchangeTest, public ::testing::WithParamInterface<ReceiveCase> {};
 
@@ -297,6 +306,8 @@ struct DataCase {
   size_t packets;
 };
 
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.length << " bytes in " << c.packets << " packets"; }
+
 class ReceiveDataTest : public ExchangeTest, public ::testing::WithParamInterface<DataCase> {};
 
 TEST_P(ReceiveDataTest, ReadsWholePacketsAndKeepsWhatIsNeeded) {
@@ -352,6 +363,8 @@ struct SendCase {
   LinkResult result;
   size_t transmissions;
 };
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
 
 class SendDataPacketTest : public ExchangeTest, public ::testing::WithParamInterface<SendCase> {};
 

@@ -74,6 +74,9 @@ struct OpenFailure {
   bool permission;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
+
 class OpenPortFailureTest : public LinkTest, public ::testing::WithParamInterface<OpenFailure> {};
 
 TEST_P(OpenPortFailureTest, IsPortErrorAndLeavesNoPortOpen) {
@@ -159,6 +162,8 @@ struct PurgeCase {
   bool output;  // output was discarded
 };
 
+void PrintTo(const PurgeCase& c, std::ostream* os) { *os << "which " << c.which; }
+
 class PurgeQueuesTest : public LinkTest, public ::testing::WithParamInterface<PurgeCase> {};
 
 TEST_P(PurgeQueuesTest, DiscardsOnlyTheChosenQueues) {
@@ -189,6 +194,8 @@ struct Speed {
   int code;
   uint32_t baud;
 };
+
+void PrintTo(const Speed& c, std::ostream* os) { *os << "code " << c.code << " at " << c.baud << " baud"; }
 
 class SetHostSpeedTest : public LinkTest, public ::testing::WithParamInterface<Speed> {};
 
@@ -260,6 +267,8 @@ struct BreakFailure {
   uint32_t waitedMs;
 };
 
+void PrintTo(const BreakFailure& c, std::ostream* os) { *os << c.name; }
+
 class SetBreakFailureTest : public LinkTest, public ::testing::WithParamInterface<BreakFailure> {};
 
 TEST_P(SetBreakFailureTest, ReportsAndStillWaitsWhereTheCameraNeedsIt) {
@@ -290,6 +299,8 @@ struct ReadCase {
   uint16_t countAfter;
   uint64_t elapsedUs;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadInTest : public LinkTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -360,6 +371,8 @@ struct RefusedCall {
   Call call;
   LinkResult result;
 };
+
+void PrintTo(const RefusedCall& c, std::ostream* os) { *os << c.name; }
 
 class ReadInRefusedTest : public LinkTest, public ::testing::WithParamInterface<RefusedCall> {};
 

@@ -20,6 +20,9 @@ struct CompareCase {
   int16_t result;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
+
 class CompareTextTest : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(CompareTextTest, ComparesCountedCharacters) {
@@ -52,6 +55,8 @@ struct ScanCase {
   std::string pattern;
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 class FilterTest : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(FilterTest, InitialNameAndFileType) {
@@ -83,6 +88,8 @@ struct LoadCase {
   bool loads;
   size_t held;
 };
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class LoaderTest : public ::testing::TestWithParam<LoadCase> {};
 
@@ -212,6 +219,8 @@ struct ChoiceCase {
   int16_t result;
   bool message;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class ChooseTest : public ::testing::TestWithParam<ChoiceCase> {};
 

@@ -67,6 +67,9 @@ struct RunCase {
   bool noLink = false;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 class RunUpdateTest : public ::testing::TestWithParam<RunCase> {
  protected:
   RunUpdateTest() : line(clock) {}

@@ -25,6 +25,9 @@ struct StatusCase {
   std::string text;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 class SetStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(SetStatusTest, BuildsTheTextAndRepaints) {
@@ -84,6 +87,8 @@ struct CenterCase {
   int32_t w, h;
   int32_t x, y;
 };
+
+void PrintTo(const CenterCase& c, std::ostream* os) { *os << c.name; }
 
 class CenterDialogTest : public ::testing::TestWithParam<CenterCase> {};
 
@@ -149,6 +154,8 @@ struct PictureCase {
   bool digits, background;
   std::vector<std::string> events;
 };
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 
 class PicturesTest : public ::testing::TestWithParam<PictureCase> {};
 

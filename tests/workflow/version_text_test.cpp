@@ -10,6 +10,9 @@ struct DigitsCase {
   std::string shown;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DigitsCase& c, std::ostream* os) { *os << c.characters << " shows " << c.shown; }
+
 class CameraVersionTest : public ::testing::TestWithParam<DigitsCase> {};
 
 TEST_P(CameraVersionTest, DigitsBecomeCharacters) {
