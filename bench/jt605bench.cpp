@@ -391,7 +391,7 @@ int PrintTable(const std::string& file) {
     const double memoryTarget = desktop || desktopRun ? kDesktopMemoryMb : kCliMemoryMb;
     std::snprintf(mbText, sizeof mbText, "%.1f%s", mb, desktop || download ? mark(mb <= memoryTarget) : "");
     std::string outcome;
-    if (download) outcome = JsonTrue(line, "installed") ? "installed" : "NOT installed";
+    if (download || traced) outcome = JsonTrue(line, "installed") ? "installed" : "NOT installed";
     else if (desktop) outcome = "port dialog up";
     else outcome = JsonNumber(line, "result") == 0 ? "connected" : "NOT connected";
     char floorText[32] = "-";
