@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <chrono>
 
 #include "link/clock.h"
 #include "res/accelerators.h"
@@ -18,9 +19,29 @@ namespace {
 
 CJt605fwApp* theApp = nullptr;
 
+// Waits of the link can come in slices of a millisecond (while a real line
+// drains its output queue) and follow each other closely; a pass over the
+// event queue after each would cost more than the download itself. Windows
+// stay served if the queue is looked at no more often than this.
+constexpr std::chrono::milliseconds kMinEventPassGap{20};
+std::chrono::steady_clock::time_point lastEventPass{};
+
 // The link's waits keep the windows painted and the window system answered,
 // but no user input is taken while the camera is being talked to.
-void ProcessWindowEvents() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void ProcessWindowEvents() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastEventPass < kMinEventPassGap) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // From the end of the pass: a long paint must not make the next one due
+  // at once.
+  lastEventPass = std::chrono::steady_clock::now();
+}
+
+void InstallEventPasses() {
+  // A fresh hook serves its first wait at once.
+  lastEventPass = {};
+  SetIdleHook(ProcessWindowEvents);
+}
 
 }  // namespace
 
@@ -36,7 +57,7 @@ CJt605fwApp* CJt605fwApp::Instance() { return theApp; }
 bool CJt605fwApp::InitInstance() {
   SetDialogBkColor(QColor(192, 192, 192), QColor(0, 0, 0));
   QApplication::setWindowIcon(QtPictureSource::LoadIcon());
-  SetIdleHook(ProcessWindowEvents);
+  InstallEventPasses();
 
   document = std::make_unique<CJt605fwDoc>();
   if (!document->OnNewDocument()) {

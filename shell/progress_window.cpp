@@ -1,5 +1,7 @@
 #include "shell/progress_window.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +74,7 @@ ProgressWindow::ProgressWindow(QWidget* parent) : TemplateDialog(res::kProgressD
   clientImage = QImage(size(), QImage::Format_RGB32);
   if (!clientImage.isNull()) clientImage.fill(CurrentDialogColors().background);
   Create();
+  if (QWidget* line = GetDlgItem(res::kIdMessage)) line->installEventFilter(this);
   // Before the first show the window system has not told us the frame's
   // size yet; centre again now that the outer rectangle is the real one.
   CenterThroughController(this);
@@ -99,6 +102,58 @@ void ProgressWindow::paintEvent(QPaintEvent*) {
   if (!clientImage.isNull()) painter.drawImage(0, 0, clientImage);
 }
 
+bool ProgressWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && !renderingLine && !lineCache.isNull() &&
+      watched == GetDlgItem(res::kIdMessage) && LineCacheKey() == lineCacheKey) {
+    QPainter painter(static_cast<QWidget*>(watched));
+    painter.drawPixmap(0, 0, lineCache);
+    return true;
+  }
+  return TemplateDialog::eventFilter(watched, event);
+}
+
+QString ProgressWindow::LineCacheKey() const {
+  auto* label = qobject_cast<QLabel*>(GetDlgItem(res::kIdMessage));
+  if (label == nullptr) return {};
+  return QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8")
+      .arg(label->text())
+      .arg(label->width())
+      .arg(label->height())
+      .arg(label->devicePixelRatioF())
+      .arg(label->palette().cacheKey())
+      .arg(label->font().key())
+      .arg(label->isEnabled())
+      .arg(static_cast<int>(label->alignment()));
+}
+
+void ProgressWindow::PrepareLineCache() {
+  QWidget* line = GetDlgItem(res::kIdMessage);
+  if (line == nullptr || clientImage.isNull()) return;
+  const QRect area = line->geometry();
+  // The line lies on plain background; were it ever over the frame, what
+  // lies under it would change with every report: then it paints itself.
+  if (area.bottom() >= clientImage.height() - kFrameTopUp) {
+    lineCache = QPixmap();
+    return;
+  }
+  const QString key = LineCacheKey();
+  if (key == lineCacheKey && !lineCache.isNull()) return;
+  const qreal ratio = line->devicePixelRatioF();
+  QPixmap pixmap(area.size() * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  {
+    // What the window paints under the line, then the line itself, as a
+    // paint of the window puts them on screen.
+    QPainter under(&pixmap);
+    under.drawImage(QRect(QPoint(0, 0), area.size()), clientImage, area);
+  }
+  renderingLine = true;
+  line->render(&pixmap, QPoint(), QRegion(), QWidget::RenderFlags());
+  renderingLine = false;
+  lineCache = pixmap;
+  lineCacheKey = key;
+}
+
 void ProgressWindow::DrawFrameAndBar(int bottom, int percent) {
   // A 1-pixel black outline around a white inside.
   FillClipped(clientImage, kFrameLeft, bottom - kFrameTopUp, kFrameRight, bottom - kFrameBottomUp, kBlack);
@@ -122,20 +177,32 @@ void ProgressWindow::DrawCounter(int bottom, int percent, const QImage& strip) {
   }
 }
 
-void ProgressWindow::ShowProgress(int32_t kind, int16_t percent, const char* text) {
-  if (text != nullptr) {
-    SetDlgItemText(res::kIdMessage, text);
-    if (QWidget* line = GetDlgItem(res::kIdMessage)) line->repaint();
+const QImage& ProgressWindow::StripInRgb32(const QImage& strip) {
+  // A download reports some two thousand times; the strip is converted once.
+  if (strip.cacheKey() != stripKey || stripRgb32.isNull()) {
+    stripRgb32 = strip.convertToFormat(QImage::Format_RGB32);
+    stripKey = strip.cacheKey();
   }
-  if (clientImage.isNull()) return;  // nothing to draw with: only the text changed
+  return stripRgb32;
+}
+
+void ProgressWindow::ShowProgress(int32_t kind, int16_t percent, const char* text) {
+  if (text != nullptr) SetDlgItemText(res::kIdMessage, text);
+  if (clientImage.isNull()) {
+    // Nothing to draw with: only the text changed.
+    if (QWidget* line = GetDlgItem(res::kIdMessage); line != nullptr && text != nullptr) line->repaint();
+    return;
+  }
 
   const int bottom = clientImage.height();
   DrawFrameAndBar(bottom, percent);
   if (theController != nullptr && theController->digitStripLoaded) {
     if (const QImage* strip = PictureImage(theController->digitStrip.get())) {
-      DrawCounter(bottom, percent, strip->convertToFormat(QImage::Format_RGB32));
+      DrawCounter(bottom, percent, StripInRgb32(*strip));
     }
   }
+  PrepareLineCache();
+  // The whole window with its children, text line included: one paint.
   repaint();
 
   if (kind == ReportDone || kind == ReportFailed) PauseMs(kFinalReportHoldMs);

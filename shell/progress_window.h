@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QPixmap>
 #include <cstdint>
 
 #include "shell/template_dialog.h"
@@ -34,10 +35,23 @@ class ProgressWindow : public TemplateDialog, public ProgressView {
   void OnOK() override {}
   void OnCancel() override {}
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void DrawFrameAndBar(int bottom, int percent);
   void DrawCounter(int bottom, int percent, const QImage& strip);
+  const QImage& StripInRgb32(const QImage& strip);
 
   QImage clientImage;
+  QImage stripRgb32;
+  qint64 stripKey = 0;
+
+  // The text line as it last looked, so that a report that leaves the text
+  // as it was shows it again without laying it out and shaping it anew.
+  QString LineCacheKey() const;
+  // Outside any paint: a widget cannot be rendered from inside one.
+  void PrepareLineCache();
+  QPixmap lineCache;
+  QString lineCacheKey;
+  bool renderingLine = false;
 };

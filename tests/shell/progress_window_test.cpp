@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QWindow>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -285,6 +292,78 @@ TEST_F(ProgressWindowTest, TextLineCanStayUnchanged) {
   OpenWindow()->ShowProgress(ReportProgress, 30, nullptr);
   EXPECT_EQ(OpenWindow()->TextLine().toStdString(), "Downloading firmware ...");
   ExpectCounter(OpenWindow()->ClientImage(), Strip(), 30, " 30%");
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QObject* watched) { watched->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(ProgressWindowTest, EveryReportPaintsTheWindowAndItsTextLineBeforeItReturns) {
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->isVisible());
+  // As the link's first wait would: the window system shows the window.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_NE(window->windowHandle(), nullptr);
+  ASSERT_TRUE(window->windowHandle()->isExposed());
+  PaintCounter windowPaints(window);
+  PaintCounter linePaints(window->GetDlgItem(res::kIdMessage));
+  for (int percent : {1, 2, 2, 3}) {
+    const int windowBefore = windowPaints.paints;
+    const int lineBefore = linePaints.paints;
+    ProgressWindowCallback(ReportProgress, percent, 0);  // no event loop runs in between
+    EXPECT_GT(windowPaints.paints, windowBefore) << "at " << percent << " percent";
+    EXPECT_GT(linePaints.paints, lineBefore) << "at " << percent << " percent";
+  }
+}
+
+// The text line as a label of its own, with the same text, font and layout,
+// would look over what the window draws under it.
+QImage PlainLine(ProgressWindow& window, const QString& text) {
+  auto* line = qobject_cast<QLabel*>(window.GetDlgItem(res::kIdMessage));
+  QLabel plain(text);
+  plain.setTextFormat(line->textFormat());
+  plain.setWordWrap(line->wordWrap());
+  plain.setAlignment(line->alignment());
+  plain.setFont(line->font());
+  plain.setPalette(line->palette());
+  plain.resize(line->size());
+  QPixmap pixmap(line->size());
+  {
+    QPainter under(&pixmap);
+    under.drawImage(QPoint(0, 0), window.ClientImage(), line->geometry());
+  }
+  plain.render(&pixmap, QPoint(), QRegion(), QWidget::RenderFlags());
+  return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ShownLine(ProgressWindow& window) {
+  const QRect area = window.GetDlgItem(res::kIdMessage)->geometry();
+  return window.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(ProgressWindowTest, TextLineLooksTheSameReportAfterReportAndFollowsANewText) {
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindow* window = OpenWindow();
+  ASSERT_NE(window, nullptr);
+  const QImage expected = PlainLine(*window, QStringLiteral("Downloading firmware ..."));
+  for (int percent : {1, 2, 60}) {
+    ProgressWindowCallback(ReportProgress, percent, 0);
+    EXPECT_EQ(ShownLine(*window), expected) << "at " << percent << " percent";
+  }
+  window->ShowProgress(ReportProgress, 61, "Downloading firmware failed.");
+  EXPECT_EQ(ShownLine(*window), PlainLine(*window, QStringLiteral("Downloading firmware failed.")));
+  EXPECT_NE(ShownLine(*window), expected);
 }
 
 TEST_F(ProgressWindowTest, WindowFollowsItsTemplateAndIsCentred) {
