@@ -5,7 +5,7 @@
 
 #include "sim/status_block.h"
 
-using namespace protocol;
+using namespace camera_protocol;
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "link/protocol.h"
 #include "sim/camera_options.h"
+#include "sim/camera_protocol.h"
 #include "sim/sim_record.h"
 
 // Bytes the camera sends: they start leaving at `atUs`, at `baud`.
@@ -44,7 +44,7 @@ class CameraModel {
   // The received image, blocks not received are zero.
   const std::vector<uint8_t>& Image() const { return image; }
   // The status block the camera sends (before any checksum fault).
-  const std::array<uint8_t, protocol::kStatusBlockSize>& StatusBlock() const { return status; }
+  const std::array<uint8_t, camera_protocol::kStatusBlockSize>& StatusBlock() const { return status; }
   const CameraOptions& Options() const { return options; }
 
   // 10 bit times at `baud` (8N1 with its start and stop bit), 0 when the
@@ -70,7 +70,7 @@ class CameraModel {
   // Acceptance, refusal or not-ready for a command block; true when accepted.
   bool Accept(uint8_t opcode, bool valid, uint64_t atUs);
   // Sends the completion byte, which also ends the exchange; returns the byte.
-  uint8_t Complete(uint8_t opcode, uint64_t atUs, uint8_t byte = protocol::kCompleted);
+  uint8_t Complete(uint8_t opcode, uint64_t atUs, uint8_t byte = camera_protocol::kCompleted);
   void SendStatusPacket(uint64_t atUs, bool leadIn);
   // Queues bytes on the camera's transmitter; returns when the last starts.
   uint64_t Send(uint64_t atUs, std::vector<uint8_t> bytes, bool withBusy = false);
@@ -79,7 +79,7 @@ class CameraModel {
 
   CameraOptions options;
   SimRecord record;
-  std::array<uint8_t, protocol::kStatusBlockSize> status{};
+  std::array<uint8_t, camera_protocol::kStatusBlockSize> status{};
   std::vector<uint8_t> image;
   std::vector<bool> stored;
 

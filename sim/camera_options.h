@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "sim/camera_protocol.h"
+
 // Everything that makes one simulated camera differ from another: what its
 // status block says, how long it takes, and which faults it plays.
 struct StatusFields {
@@ -12,7 +14,7 @@ struct StatusFields {
   uint8_t versionHigh = 0x01;  // byte 2; with byte 3 the version 1.05
   uint8_t versionLow = 0x05;   // byte 3
   uint32_t clock = 1830297600;  // half-seconds since 1997-01-01 (early 2026)
-  uint8_t stateCode = 3;
+  uint8_t stateCode = camera_protocol::kStateOrdinary;
   uint8_t linkFlag = 0;
   uint8_t sizeFlag = 1;            // 1152 x 864 pictures
   bool countsValid = true;         // bit 7 of the flags byte

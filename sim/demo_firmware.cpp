@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "link/protocol.h"
+#include "sim/camera_protocol.h"
 
 bool ParseFileVersion(const std::string& text, std::array<char, 4>& out) {
   if (text.size() != 4 || text[1] != '.') return false;
@@ -16,7 +16,7 @@ bool ParseFileVersion(const std::string& text, std::array<char, 4>& out) {
 }
 
 std::vector<uint8_t> DemoImage() {
-  std::vector<uint8_t> image(protocol::kFirmwareImageSize);
+  std::vector<uint8_t> image(camera_protocol::kFirmwareImageSize);
   // xorshift32: cheap, deterministic, and no two blocks alike.
   uint32_t x = 0x4A543630;
   for (auto& b : image) {

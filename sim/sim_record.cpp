@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
-#include "link/protocol.h"
+#include "sim/camera_protocol.h"
 
-bool SimRecord::AllBlocks() const { return blocksStored == protocol::kFirmwareBlocks && blocksInOrder; }
+bool SimRecord::AllBlocks() const {
+  return blocksStored == camera_protocol::kFirmwareBlocks && blocksInOrder;
+}
 
 std::string SimRecord::Outcome() const {
   if (!downloadBegun) return "none";

@@ -18,9 +18,9 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::array<uint8_t, protocol::kStatusBlockSize> BuildStatusBlock(const StatusFields& fields) {
+std::array<uint8_t, camera_protocol::kStatusBlockSize> BuildStatusBlock(const StatusFields& fields) {
   using namespace status_layout;
-  std::array<uint8_t, protocol::kStatusBlockSize> block{};
+  std::array<uint8_t, camera_protocol::kStatusBlockSize> block{};
   block[kStateCode] = fields.stateCode;
   block[kVersionHigh] = fields.versionHigh;
   block[kVersionLow] = fields.versionLow;

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "link/protocol.h"
 #include "sim/camera_options.h"
+#include "sim/camera_protocol.h"
 
 // Positions in the camera's 256-byte status block.
 namespace status_layout {
@@ -25,7 +25,7 @@ inline constexpr size_t kIdentSize = 32;
 inline constexpr size_t kIdentEnd = 122;     // never shown: the host puts a NUL there
 }  // namespace status_layout
 
-std::array<uint8_t, protocol::kStatusBlockSize> BuildStatusBlock(const StatusFields& fields);
+std::array<uint8_t, camera_protocol::kStatusBlockSize> BuildStatusBlock(const StatusFields& fields);
 
 // "1.05" -> the two version bytes that the host shows as 1.05: packed
 // decimal digits, the first (unshown) digit 0. A fourth character may be a

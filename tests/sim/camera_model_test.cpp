@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/protocol.h"
 #include "sim/status_block.h"
 #include "tests/simproc/sim_summary.h"
 

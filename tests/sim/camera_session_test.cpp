@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "link/protocol.h"
 #include "sim/camera_model.h"
 #include "sim/demo_firmware.h"
 #include "sim/status_block.h"
