@@ -8,6 +8,7 @@
 #include "cli/watching_backend.h"
 #include "link/clock.h"
 #include "res/string_table.h"
+#include "workflow/firmware_check.h"
 #include "workflow/firmware_file.h"
 #include "workflow/firmware_image.h"
 #include "workflow/update_controller.h"
@@ -124,38 +125,19 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
     return cli_exit::kUnreadable;
   }
   UpdateController controller(nullptr);
-  const auto* bytes = reinterpret_cast<const char*>(image->Bytes());
-  const bool headerRight = image->Held() >= static_cast<size_t>(firmware_file::kHeaderTextLength) &&
-                           controller.CompareText(bytes, firmware_file::kHeaderText,
-                                                  firmware_file::kHeaderTextLength) == 0;
-  if (!headerRight || size != firmware_file::kFileSize) {
-    std::string why;
-    if (!headerRight) {
-      const size_t shown = std::min<size_t>(image->Held(), firmware_file::kHeaderTextLength);
-      std::string got(bytes, shown);
-      for (char& c : got) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-      }
-      why = "header: expected \"" + std::string(firmware_file::kHeaderText, firmware_file::kHeaderTextLength) +
-            "\", got \"" + got + "\"";
-    } else {
-      why = "size: expected " + std::to_string(firmware_file::kFileSize) + " bytes, got " + std::to_string(size);
-    }
+  const FirmwareFileCheck check = CheckFirmwareFile(controller, *image, size);
+  if (!check.Good()) {
     std::string wrong = LoadString(strings::kFileWrong);
     while (!wrong.empty() && wrong.front() == '\n') wrong.erase(wrong.begin());
-    err << wrong.substr(0, wrong.find('\n')) << " (" << why << ")\n";
+    err << wrong.substr(0, wrong.find('\n')) << " (" << check.problem << ")\n";
     return cli_exit::kWrongFile;
   }
 
-  char version[4];
-  controller.SetFileVersion(image->Bytes() + firmware_file::kVersionOffset);
-  std::memcpy(version, controller.fileVersion, sizeof version);
-  version[3] = NormaliseVersionCharacter(version[3]);
   FirmwareChecksum checksum;
   for (int block = 0; block < protocol::kFirmwareBlocks; ++block) {
     checksum.Fold(image->Image() + static_cast<size_t>(block) * protocol::kFirmwareBlockSize);
   }
-  out << LoadString(strings::kFirmwareVersionLabel) << ": " << ShownVersion(version) << "\n"
+  out << LoadString(strings::kFirmwareVersionLabel) << ": " << ShownVersion(check.version) << "\n"
       << "Check value: " << Hex4(checksum.Value()) << "\n";
   return 0;
 }

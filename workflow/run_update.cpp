@@ -3,6 +3,7 @@
 
 #include "camera/camera_link.h"
 #include "res/string_table.h"
+#include "workflow/firmware_check.h"
 #include "workflow/firmware_file.h"
 #include "workflow/firmware_image.h"
 #include "workflow/update_controller.h"
@@ -94,12 +95,8 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
       return;
     }
 
-    // A file shorter than the header text fails without reading past it.
-    const bool headerRight =
-        image->Held() >= static_cast<size_t>(firmware_file::kHeaderTextLength) &&
-        CompareText(reinterpret_cast<const char*>(image->Bytes()), firmware_file::kHeaderText,
-                    firmware_file::kHeaderTextLength) == 0;
-    if (!headerRight || size != firmware_file::kFileSize) {
+    const FirmwareFileCheck check = CheckFirmwareFile(*this, *image, size);
+    if (!check.Good()) {
       image.reset();  // at most one image is held, also while the user decides
       ui.UpdateView();
       if (ui.ShowFileCheckDialog(kWrongFile) == kDialogOk) continue;
@@ -107,8 +104,7 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
       return;
     }
 
-    SetFileVersion(image->Bytes() + firmware_file::kVersionOffset);
-    fileVersion[3] = NormaliseVersionCharacter(fileVersion[3]);
+    SetFileVersion(reinterpret_cast<const uint8_t*>(check.version));
     if (std::memcmp(fileVersion + 1, cameraVersion + 1, 3) == 0) {
       ui.UpdateView();
       if (ui.ShowFileCheckDialog(kSameVersion) != kDialogOk) {

@@ -7,8 +7,10 @@
 #include "res/string_table.h"
 #include "tests/workflow/scripted_ui.h"
 #include "tests/workflow/temp_files.h"
+#include "workflow/firmware_check.h"
 #include "workflow/firmware_file.h"
 #include "workflow/firmware_image.h"
+#include "workflow/update_controller.h"
 
 namespace {
 
@@ -248,3 +250,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChooseTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The one file check behind `check`, the terminal update and the desktop
+// program: what it accepts, what it reports, and the version it reads.
+struct CheckCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  int32_t size;  // the file's true size as the loader reported it
+  bool good;
+  std::string problem;
+  std::string version;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> WithByte(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+
+class CheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckTest, JudgesHeaderAndSize) {
+  const CheckCase& c = GetParam();
+  UpdateController controller(nullptr);
+  const FirmwareImage image(c.bytes);
+  const FirmwareFileCheck check = CheckFirmwareFile(controller, image, c.size);
+  EXPECT_EQ(check.Good(), c.good);
+  EXPECT_EQ(check.problem, c.problem);
+  EXPECT_EQ(std::string(check.version, c.good ? 4 : 0), c.version);
+}
+
+const std::string kExpectedHeader =
+    std::string(firmware_file::kHeaderText, firmware_file::kHeaderTextLength);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckTest,
+    ::testing::Values(
+        CheckCase{"Good", FirmwareBytes("0102"), firmware_file::kFileSize, true, "", "0102"},
+        CheckCase{"LowerCaseLetterNormalised", FirmwareBytes("010a"), firmware_file::kFileSize, true, "",
+                  "010A"},
+        CheckCase{"OneByteLong", FirmwareBytes("0102", firmware_file::kFileSize + 1),
+                  firmware_file::kFileSize + 1, false,
+                  "size: expected 524416 bytes, got 524417", ""},
+        CheckCase{"HeaderDiffersInItsLastCompared", WithByte(FirmwareBytes(), 47, 'x'),
+                  firmware_file::kFileSize, false,
+                  "header: expected \"" + kExpectedHeader + "\", got \"" + kExpectedHeader.substr(0, 47) +
+                      "x\"",
+                  ""},
+        CheckCase{"NulAndControlShownAsQuestionMarks", WithByte(WithByte(FirmwareBytes(), 0, 0), 1, '\n'),
+                  firmware_file::kFileSize, false,
+                  "header: expected \"" + kExpectedHeader + "\", got \"??" + kExpectedHeader.substr(2) + "\"",
+                  ""},
+        CheckCase{"ShorterThanTheHeaderText", {'N', 'o', 'r'}, 3, false,
+                  "header: expected \"" + kExpectedHeader + "\", got \"Nor\"", ""}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
