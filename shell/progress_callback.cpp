@@ -7,6 +7,25 @@
 #include "shell/progress_window.h"
 #include "workflow/update_controller.h"
 
+namespace {
+
+// What the open window shows: the text line and the percent are all that its
+// pixels depend on. A download reports some 2050 times but the percent
+// changes only 100 times; a report that would draw the same pixels again
+// costs only this comparison.
+struct Shown {
+  const ProgressView* window = nullptr;
+  int32_t percent = 0;
+  const char* text = nullptr;
+};
+Shown shown;
+
+bool AlreadyShown(const ProgressView* window, int32_t percent, const char* text) {
+  return shown.window == window && shown.percent == percent && shown.text == text;
+}
+
+}  // namespace
+
 const char* ProgressTextLine(int32_t kind) {
   switch (kind) {
     case ReportStart:
@@ -33,9 +52,17 @@ int32_t ProgressWindowCallback(int32_t kind, int32_t percent, int32_t) {
   }
   ProgressView* window = theController->progressWindow;
   if (window == nullptr) return kGoOn;
-  if (const char* text = ProgressTextLine(kind)) {
+  const char* text = ProgressTextLine(kind);
+  // The start report draws a new window and the final reports hold theirs
+  // on screen before it closes: those always draw.
+  if (kind == ReportProgress && AlreadyShown(window, percent, text)) return kGoOn;
+  if (text != nullptr) {
     window->ShowProgress(kind, static_cast<int16_t>(percent), text);
+    shown = {window, percent, text};
   }
-  if (kind == ReportDone || kind == ReportFailed) window->CloseProgress();
+  if (kind == ReportDone || kind == ReportFailed) {
+    window->CloseProgress();
+    shown = {};
+  }
   return kGoOn;
 }

@@ -307,7 +307,10 @@ class PaintCounter : public QObject {
   }
 };
 
-TEST_F(ProgressWindowTest, EveryReportPaintsTheWindowAndItsTextLineBeforeItReturns) {
+// The window shows each percent as it is reached, before the report returns
+// (no event loop runs until the link's next wait); a report that would show
+// the same pixels again paints nothing.
+TEST_F(ProgressWindowTest, AReportPaintsBeforeItReturnsExactlyWhenWhatItShowsChanges) {
   ProgressWindowCallback(ReportStart, 0, 0);
   ProgressWindow* window = OpenWindow();
   ASSERT_NE(window, nullptr);
@@ -318,13 +321,38 @@ TEST_F(ProgressWindowTest, EveryReportPaintsTheWindowAndItsTextLineBeforeItRetur
   ASSERT_TRUE(window->windowHandle()->isExposed());
   PaintCounter windowPaints(window);
   PaintCounter linePaints(window->GetDlgItem(res::kIdMessage));
-  for (int percent : {1, 2, 2, 3}) {
+  struct Step {
+    int percent;
+    bool paints;
+  };
+  const Step steps[] = {{0, false}, {1, true}, {2, true}, {2, false}, {2, false}, {3, true}, {2, true}};
+  for (const Step& step : steps) {
     const int windowBefore = windowPaints.paints;
     const int lineBefore = linePaints.paints;
-    ProgressWindowCallback(ReportProgress, percent, 0);  // no event loop runs in between
-    EXPECT_GT(windowPaints.paints, windowBefore) << "at " << percent << " percent";
-    EXPECT_GT(linePaints.paints, lineBefore) << "at " << percent << " percent";
+    EXPECT_EQ(ProgressWindowCallback(ReportProgress, step.percent, 0), 1);
+    EXPECT_EQ(windowPaints.paints > windowBefore, step.paints) << "at " << step.percent << " percent";
+    EXPECT_EQ(linePaints.paints > lineBefore, step.paints) << "at " << step.percent << " percent";
+    ExpectCounter(window->ClientImage(), Strip(), step.percent, "  " + std::to_string(step.percent) + "%");
   }
+  // The final report always draws, also at a percent already shown.
+  ProgressWindowCallback(ReportProgress, 100, 0);
+  const int windowBefore = windowPaints.paints;
+  ProgressWindowCallback(ReportDone, 100, 0);
+  EXPECT_GT(windowPaints.paints, windowBefore);
+  EXPECT_EQ(clock.heldText, "Downloading firmware completed.");
+}
+
+// A new window after a finished download draws its first percent even when
+// the last window ended on the same one.
+TEST_F(ProgressWindowTest, ANewWindowDrawsWhatTheOldOneLastShowed) {
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindowCallback(ReportProgress, 40, 0);
+  ProgressWindowCallback(ReportFailed, 40, 0);
+  ProgressWindowCallback(ReportStart, 0, 0);
+  ProgressWindowCallback(ReportProgress, 40, 0);
+  ASSERT_NE(OpenWindow(), nullptr);
+  ExpectFrameAndBar(OpenWindow()->ClientImage(), 40);
+  ExpectCounter(OpenWindow()->ClientImage(), Strip(), 40, " 40%");
 }
 
 // The text line as a label of its own, with the same text, font and layout,
