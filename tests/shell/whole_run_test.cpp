@@ -2,17 +2,12 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +22,7 @@
 #include "tests/simproc/sim_process.h"
 #include "tests/support/fake_line.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/shell/user/scripted_user.h"
 #include "tests/support/virtual_clock.h"
 #include "workflow/update_controller.h"
 
@@ -39,75 +35,6 @@ void NoteEvent(ShellEvent e) {
                                       "quit-32771", "frame-destroyed", "controller-destroyed"};
   if (eventLog != nullptr) eventLog->push_back(names[static_cast<int>(e)]);
 }
-
-// Plays the user: answers every window of the run as soon as it is shown,
-// and notes what it saw.
-class ScriptedUser : public QObject {
- public:
-  explicit ScriptedUser(std::vector<std::string>& log) : log(log) { qApp->installEventFilter(this); }
-  ~ScriptedUser() override { qApp->removeEventFilter(this); }
-
-  std::function<void(TemplateDialog&)> portAnswer = [](TemplateDialog& d) { d.ClickButton(res::kIdOk); };
-  std::string firmwarePath;  // empty: cancel the file dialog
-  int cancelAnswer = res::kIdCancel;
-  std::string portStatus;  // the status text while the port dialog was open
-  std::string fileStatus;  // ... while the file dialog was open
-  std::string successText;
-
- protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow()) {
-      QPointer<QWidget> window(static_cast<QWidget*>(object));
-      QTimer::singleShot(0, window, [this, window] {
-        if (window && window->isVisible()) Answer(window.data());
-      });
-    }
-    return false;
-  }
-
- private:
-  void Answer(QWidget* window) {
-    if (auto* files = qobject_cast<QFileDialog*>(window)) {
-      log.push_back("file-dialog");
-      fileStatus = theController != nullptr ? theController->statusText : "";
-      if (firmwarePath.empty()) {
-        files->reject();
-      } else {
-        files->selectFile(QString::fromStdString(firmwarePath));
-        QMetaObject::invokeMethod(files, "accept");
-      }
-      return;
-    }
-    if (auto* box = qobject_cast<QMessageBox*>(window)) {
-      log.push_back("message: " + box->text().toStdString());
-      box->accept();
-      return;
-    }
-    auto* dialog = qobject_cast<TemplateDialog*>(window);
-    if (dialog == nullptr) return;
-    switch (dialog->TemplateId()) {
-      case res::kProgressDialog:
-        return;  // nothing to answer; it closes itself
-      case res::kPortDialog:
-        log.push_back("port-dialog");
-        portStatus = theController != nullptr ? theController->statusText : "";
-        portAnswer(*dialog);
-        return;
-      case res::kCancelDialog:
-        log.push_back("cancel-dialog");
-        dialog->ClickButton(cancelAnswer);
-        return;
-      case res::kSuccessDialog:
-        successText = dialog->GetDlgItemText(res::kIdMessage).toStdString();
-        [[fallthrough]];
-      default:
-        log.push_back("dialog-" + std::to_string(dialog->TemplateId()));
-        dialog->ClickButton(res::kIdOk);
-    }
-  }
-
-  std::vector<std::string>& log;
-};
 
 // The program as main() runs it, with the ports that `backend` opens.
 int RunProgram(SerialBackend* backend) {
