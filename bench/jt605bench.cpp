@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "camera/camera_link.h"
+#include "link/duration.h"
 #include "link/protocol.h"
 #include "platform/posix_serial_backend.h"
 
@@ -41,7 +42,6 @@ using protocol::kCommandGap;
 
 double Seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
-constexpr double Ms(std::chrono::milliseconds m) { return static_cast<double>(m.count()); }
 
 // ---- The simulator ---------------------------------------------------------
 
@@ -134,12 +134,12 @@ bool JsonTrue(const std::string& json, const std::string& key) {
 // the pauses between the status reads, 0x8D and the second handshake.
 double ConnectPausesMs(bool scan) {
   using namespace protocol;
-  double ms = Ms(kOpenSettle) + Ms(kHandshakeReadTimeout) + 100 /* before the reads */ + 10 /* after the
+  double ms = ToMs(kOpenSettle) + ToMs(kHandshakeReadTimeout) + 100 /* before the reads */ + 10 /* after the
       summary */ + 100 + 10 /* after the identification */ + 100 + 500 /* after 0x8D */ +
-              Ms(kHandshakeSettle) + 100 /* before the speed change */;
+              ToMs(kHandshakeSettle) + 100 /* before the speed change */;
   // AUTO: the first handshake of the scan also runs out, then a second of
   // pause before the speed command that finds the camera.
-  if (scan) ms += Ms(kHandshakeReadTimeout) + 1000;
+  if (scan) ms += ToMs(kHandshakeReadTimeout) + 1000;
   return ms;
 }
 
@@ -169,7 +169,7 @@ Floor FloorOf(const std::string& record, bool scan, bool paced) {
   const int64_t commands = JsonNumber(record, "commands_total");
   // Every command after Connect's leaves no earlier than 100 ms after the
   // exchange before it; Connect's own gaps lie inside its longer pauses.
-  f.pausesMs = ConnectPausesMs(scan) + static_cast<double>(commands - ConnectCommands(scan)) * Ms(kCommandGap);
+  f.pausesMs = ConnectPausesMs(scan) + static_cast<double>(commands - ConnectCommands(scan)) * ToMs(kCommandGap);
   if (paced) {
     f.lineMs = static_cast<double>(JsonNumber(record, "host_line_us") + JsonNumber(record, "camera_line_us")) / 1000.0 -
                OverlappedLineMs(scan);

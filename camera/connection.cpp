@@ -2,11 +2,11 @@
 
 #include "camera/camera_link.h"
 #include "link/clock.h"
+#include "link/duration.h"
 
 namespace {
 
-uint32_t Ms(protocol::milliseconds duration) { return static_cast<uint32_t>(duration.count()); }
-void Pause(protocol::milliseconds duration) { PauseMs(Ms(duration)); }
+void Pause(protocol::milliseconds duration) { PauseMs(ToMs(duration)); }
 
 }  // namespace
 
@@ -156,7 +156,7 @@ void CameraLink::Handshake() {
   // The request goes out raw: no command block, no gap after the last exchange.
   std::memcpy(transmitBuffer.get(), protocol::kHandshakeRequest, protocol::kHandshakeSize);
   transmitCount = protocol::kHandshakeSize;
-  LinkResult result = WriteOut(Ms(protocol::kWriteBudget));
+  LinkResult result = WriteOut(ToMs(protocol::kWriteBudget));
   if (result != LinkResult::Ok) {
     linkResult = result;
     return;
@@ -164,7 +164,7 @@ void CameraLink::Handshake() {
 
   // All 12 reply bytes within 2000 ms (30 ms between bytes); fewer is NoResponse.
   expectedCount = protocol::kHandshakeSize;
-  result = ReadIn(Ms(protocol::kHandshakeReadTimeout));
+  result = ReadIn(ToMs(protocol::kHandshakeReadTimeout));
   if (result != LinkResult::Ok) {
     linkResult = result;
     return;
@@ -185,7 +185,7 @@ void CameraLink::EnterUpdateMode() {
   linkResult = SendCommand();
   if (linkResult != LinkResult::Ok) return;
   // 3000 ms per completion byte, renewed by each busy byte.
-  linkResult = AwaitCompletion(Ms(protocol::kCompletionTimeout));
+  linkResult = AwaitCompletion(ToMs(protocol::kCompletionTimeout));
 }
 
 LinkResult CameraLink::Connect(int32_t portIndex, int32_t targetSpeed, StatusSummary* summary,

@@ -1,9 +1,9 @@
 #include "camera/camera_link.h"
 #include "camera/firmware_checksum.h"
+#include "link/duration.h"
 
 namespace {
 
-uint32_t Ms(protocol::milliseconds duration) { return static_cast<uint32_t>(duration.count()); }
 
 void PutBig16(uint8_t* p, uint16_t value) {
   p[0] = static_cast<uint8_t>(value >> 8);
@@ -32,7 +32,7 @@ LinkResult CameraLink::BeginDownload(uint16_t argument) {
   linkResult = SendCommand();
   if (linkResult != LinkResult::Ok) return linkResult;
   // The camera prepares its memory: up to 30000 ms per completion byte.
-  linkResult = AwaitCompletion(Ms(protocol::kBeginDownloadTimeout));
+  linkResult = AwaitCompletion(ToMs(protocol::kBeginDownloadTimeout));
   return linkResult;
 }
 
@@ -48,7 +48,7 @@ LinkResult CameraLink::SendFirmwareBlock(const uint8_t* block, uint16_t blockNum
   packetSize = protocol::kPacketSize;
   linkResult = SendDataPacket(block, protocol::kPacketSize);
   if (linkResult != LinkResult::Ok) return linkResult;
-  linkResult = AwaitCompletion(Ms(protocol::kCompletionTimeout));
+  linkResult = AwaitCompletion(ToMs(protocol::kCompletionTimeout));
   return linkResult;
 }
 
@@ -63,7 +63,7 @@ LinkResult CameraLink::SendImageChecksum(uint16_t first, uint16_t second) {
   if (linkResult != LinkResult::Ok) return linkResult;
   // The camera compares the value with what it received: up to 3000 ms per
   // completion byte, renewed by each busy byte.
-  linkResult = AwaitCompletion(Ms(protocol::kCompletionTimeout));
+  linkResult = AwaitCompletion(ToMs(protocol::kCompletionTimeout));
   return linkResult;
 }
 
@@ -73,7 +73,7 @@ void CameraLink::SendEndCommand() {
   linkResult = SendCommand();
   if (linkResult != LinkResult::Ok) return;
   // Up to 3000 ms per completion byte, renewed by each busy byte.
-  linkResult = AwaitCompletion(Ms(protocol::kCompletionTimeout));
+  linkResult = AwaitCompletion(ToMs(protocol::kCompletionTimeout));
   // The camera has left the connection and listens at 9600 again. Whether
   // the host follows does not change the outcome.
   if (linkResult == LinkResult::Ok) SetHostSpeed(protocol::kMinSpeedCode);

@@ -2,10 +2,10 @@
 
 #include "camera/camera_link.h"
 #include "camera/camera_time.h"
+#include "link/duration.h"
 
 namespace {
 
-uint32_t Ms(protocol::milliseconds duration) { return static_cast<uint32_t>(duration.count()); }
 
 uint32_t ReadBig32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
@@ -63,7 +63,7 @@ LinkResult CameraLink::QueryStatus() {
   leadInExpected = false;
 
   // 3000 ms per completion byte, renewed by each busy byte.
-  if (linkResult == LinkResult::Ok) linkResult = AwaitCompletion(Ms(protocol::kCompletionTimeout));
+  if (linkResult == LinkResult::Ok) linkResult = AwaitCompletion(ToMs(protocol::kCompletionTimeout));
   return linkResult;
 }
 

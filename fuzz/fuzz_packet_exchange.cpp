@@ -18,6 +18,7 @@
 
 #include "camera/camera_link.h"
 #include "fuzz/fuzz_input.h"
+#include "link/duration.h"
 #include "link/protocol.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/virtual_clock.h"
@@ -29,7 +30,6 @@ using namespace protocol;
 constexpr int kPort = 1;
 constexpr uint64_t kDelayStepMs = 50;
 
-uint64_t Ms(milliseconds value) { return static_cast<uint64_t>(value.count()); }
 
 // The camera: hands out the input's chunks as the host writes.
 class ChunkPeer : public LinePeer {
@@ -65,50 +65,50 @@ class ChunkPeer : public LinePeer {
 
 // Worst cases of the building blocks, from the protocol's waits. A write may
 // take its budget plus its line time (at most kWritePerByte a byte).
-uint64_t WriteBound(uint64_t bytes) { return Ms(kWriteBudget) + bytes * (Ms(kWritePerByte) + 1); }
+uint64_t WriteBound(uint64_t bytes) { return ToMs(kWriteBudget) + bytes * (ToMs(kWritePerByte) + 1); }
 uint64_t ControlByteBound() { return WriteBound(1); }
 uint64_t CommandBound(int attempts) {
   uint64_t n = static_cast<uint64_t>(std::max(attempts, 1));
-  return Ms(kCommandGap) + n * (WriteBound(kCommandBlockSize) + Ms(kReplyTimeout) + Ms(kNotReadyPause));
+  return ToMs(kCommandGap) + n * (WriteBound(kCommandBlockSize) + ToMs(kReplyTimeout) + ToMs(kNotReadyPause));
 }
 uint64_t PacketReceiveBound(bool leadIn, uint64_t size) {
-  uint64_t attempt = Ms(kPacketReadTimeout) + size * Ms(kReadInterval) + Ms(kDrainPause) + ControlByteBound();
-  return (leadIn ? Ms(kReplyTimeout) : 0) + kPacketAttempts * attempt;
+  uint64_t attempt = ToMs(kPacketReadTimeout) + size * ToMs(kReadInterval) + ToMs(kDrainPause) + ControlByteBound();
+  return (leadIn ? ToMs(kReplyTimeout) : 0) + kPacketAttempts * attempt;
 }
 uint64_t ReceiveDataBound(bool leadIn, uint64_t length, uint64_t size) {
   uint64_t packets = (length + size - 2) / (size - 1);
   return packets * PacketReceiveBound(leadIn, size);
 }
 uint64_t SendPacketBound(uint64_t size) {
-  return kPacketAttempts * (WriteBound(size) + Ms(kReplyTimeout));
+  return kPacketAttempts * (WriteBound(size) + ToMs(kReplyTimeout));
 }
 uint64_t QueryBound() {
   return CommandBound(kAttemptsPerCommand) + ReceiveDataBound(true, kStatusBlockSize, kPacketSize) +
-         Ms(kCompletionTimeout);
+         ToMs(kCompletionTimeout);
 }
 uint64_t SpeedChangeBound() { return 2 * CommandBound(kAttemptsPerCommand) + 10; }
 uint64_t HandshakeBound() {
-  return WriteBound(kHandshakeSize) + Ms(kHandshakeReadTimeout) + kHandshakeSize * Ms(kReadInterval) +
-         ControlByteBound() + Ms(kHandshakeSettle);
+  return WriteBound(kHandshakeSize) + ToMs(kHandshakeReadTimeout) + kHandshakeSize * ToMs(kReadInterval) +
+         ControlByteBound() + ToMs(kHandshakeSettle);
 }
 uint64_t RecoveringQueryBound() {
   // A first query, its speed change and second query; else the pause before
   // the recovery and its two passes (break, 9600, query, speed, query).
   uint64_t first = QueryBound() + 10 + SpeedChangeBound() + 400 + QueryBound() + 10;
-  uint64_t pass = 100 + 350 + Ms(kBreakRecovery) + 100 + 200 + QueryBound() + SpeedChangeBound() + 200 +
+  uint64_t pass = 100 + 350 + ToMs(kBreakRecovery) + 100 + 200 + QueryBound() + SpeedChangeBound() + 200 +
                   QueryBound() + 10;
   return first + 1500 + 2 * pass;
 }
-uint64_t OpenBound() { return Ms(kOpenSettle) + 50; }
+uint64_t OpenBound() { return ToMs(kOpenSettle) + 50; }
 uint64_t ConnectBound(bool scan) {
   uint64_t find = OpenBound();
   if (scan) find += 2 * (HandshakeBound() + 1000 + SpeedChangeBound()) + 100;
   return find + HandshakeBound() + 100 + RecoveringQueryBound() + 100 + RecoveringQueryBound() + 100 +
-         CommandBound(kAttemptsPerCommand) + Ms(kCompletionTimeout) + 500 + HandshakeBound() + 100 +
+         CommandBound(kAttemptsPerCommand) + ToMs(kCompletionTimeout) + 500 + HandshakeBound() + 100 +
          2 * SpeedChangeBound();
 }
 uint64_t SingleCommandBound(uint64_t completion) { return CommandBound(kAttemptsPerCommand) + completion; }
-uint64_t BlockBound() { return SingleCommandBound(Ms(kCompletionTimeout)) + SendPacketBound(kPacketSize); }
+uint64_t BlockBound() { return SingleCommandBound(ToMs(kCompletionTimeout)) + SendPacketBound(kPacketSize); }
 
 enum Op : uint8_t {
   kSendCommand,
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const uint64_t startUs = clock.NowUs();
   uint64_t boundMs = 0;
-  uint64_t perByteMs = Ms(kReplyTimeout);
+  uint64_t perByteMs = ToMs(kReplyTimeout);
   LinkResult got = LinkResult::Ok;  // the call's result, for the trace
 
   switch (op) {
@@ -188,14 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case kAwaitReply:
-      boundMs = Ms(kReplyTimeout);
+      boundMs = ToMs(kReplyTimeout);
       if (a & 1)
         got = link.AwaitReply(kPacketOk, kPacketResend);
       else
         got = link.AwaitReply(kAccept, kRefuse);
       break;
     case kAwaitCompletion: {
-      uint32_t timeout = (a & 1) ? Ms(kBeginDownloadTimeout) : Ms(kCompletionTimeout);
+      uint32_t timeout = (a & 1) ? ToMs(kBeginDownloadTimeout) : ToMs(kCompletionTimeout);
       perByteMs = timeout;
       boundMs = timeout;
       got = link.AwaitCompletion(timeout);
@@ -212,10 +212,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         link.ClearCommand();
         link.commandBlock[0] = kOpStatus;
         boundMs = CommandBound(kAttemptsPerCommand) + ReceiveDataBound(leadIn, length, packet) +
-                  Ms(kCompletionTimeout);
+                  ToMs(kCompletionTimeout);
         got = link.SendCommand();
         if (got == LinkResult::Ok) got = link.ReceiveData(destination.get(), length, packet);
-        if (got == LinkResult::Ok) got = link.AwaitCompletion(Ms(kCompletionTimeout));
+        if (got == LinkResult::Ok) got = link.AwaitCompletion(ToMs(kCompletionTimeout));
       } else {
         boundMs = ReceiveDataBound(leadIn, length, packet);
         got = link.ReceiveData(destination.get(), length, packet);
@@ -276,8 +276,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case kBeginDownload:
-      perByteMs = Ms(kBeginDownloadTimeout);
-      boundMs = SingleCommandBound(Ms(kBeginDownloadTimeout));
+      perByteMs = ToMs(kBeginDownloadTimeout);
+      boundMs = SingleCommandBound(ToMs(kBeginDownloadTimeout));
       got = link.BeginDownload(b);
       break;
     case kFirmwareBlock:
@@ -285,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       got = link.SendFirmwareBlock(Image() + (b % kFirmwareBlocks) * kFirmwareBlockSize, b);
       break;
     case kChecksumAndEnd:
-      boundMs = 2 * SingleCommandBound(Ms(kCompletionTimeout));
+      boundMs = 2 * SingleCommandBound(ToMs(kCompletionTimeout));
       got = link.SendImageChecksum(kChecksumArgument, b);
       if (got == LinkResult::Ok) {
         link.SendEndCommand();
@@ -293,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       break;
     case kDisconnect:
-      boundMs = SingleCommandBound(Ms(kCompletionTimeout));
+      boundMs = SingleCommandBound(ToMs(kCompletionTimeout));
       got = link.Disconnect();
       CheckUserResult(link);
       CheckClosed(link, line, "port closed after Disconnect");
@@ -301,10 +301,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kDownload: {
       // A block can only succeed on three camera bytes, so the input bounds
       // how many blocks run before the first failure ends the download.
-      perByteMs = Ms(kBeginDownloadTimeout);
+      perByteMs = ToMs(kBeginDownloadTimeout);
       uint64_t blocks = std::min<uint64_t>(kFirmwareBlocks, size / 3 + 1);
-      boundMs = SingleCommandBound(Ms(kBeginDownloadTimeout)) + blocks * BlockBound() + SpeedChangeBound() +
-                2 * SingleCommandBound(Ms(kCompletionTimeout));
+      boundMs = SingleCommandBound(ToMs(kBeginDownloadTimeout)) + blocks * BlockBound() + SpeedChangeBound() +
+                2 * SingleCommandBound(ToMs(kCompletionTimeout));
       int reports = 0;
       int finals = 0;
       int32_t lastPercent = 0;

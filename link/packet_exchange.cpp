@@ -2,13 +2,13 @@
 #include <cstring>
 
 #include "link/clock.h"
+#include "link/duration.h"
 #include "link/packet_link.h"
 
 using namespace protocol;
 
 namespace {
 
-constexpr uint32_t kMs(std::chrono::milliseconds d) { return static_cast<uint32_t>(d.count()); }
 
 uint8_t XorOf(const uint8_t* bytes, size_t count) {
   uint8_t sum = 0;
@@ -34,19 +34,19 @@ LinkResult PacketLink::SendCommand() {
   // ahead of the clock (after an open): the wait then covers that too. A
   // target more than two gaps ahead can only be an old time seen across the
   // wrap, and is long past.
-  const uint32_t target = lastExchangeTime + kMs(kCommandGap);
+  const uint32_t target = lastExchangeTime + ToMs(kCommandGap);
   const uint32_t ahead = target - NowMs();
-  if (ahead <= 2 * kMs(kCommandGap)) PauseMs(ahead);
+  if (ahead <= 2 * ToMs(kCommandGap)) PauseMs(ahead);
 
   std::memcpy(transmitBuffer.get(), commandBlock, kCommandBlockSize);
   int attempts = attemptsPerCommand;
   for (;;) {
     transmitCount = kCommandBlockSize;
-    const LinkResult written = WriteOut(kMs(kWriteBudget));
+    const LinkResult written = WriteOut(ToMs(kWriteBudget));
     if (written != LinkResult::Ok) return written;
 
     const LinkResult reply = AwaitReply(kAccept, kRefuse);
-    if (reply == LinkResult::NotReady) PauseMs(kMs(kNotReadyPause));
+    if (reply == LinkResult::NotReady) PauseMs(ToMs(kNotReadyPause));
     if (reply == LinkResult::Ok || reply == LinkResult::Rejected) return reply;
     // Time-outs, port failures and stray bytes all cost one attempt.
     if (--attempts <= 0) return LinkResult::NoResponse;
@@ -56,7 +56,7 @@ LinkResult PacketLink::SendCommand() {
 LinkResult PacketLink::AwaitReply(uint8_t acceptByte, uint8_t refuseByte) {
   for (;;) {
     expectedCount = 1;
-    const LinkResult read = ReadIn(kMs(kReplyTimeout));
+    const LinkResult read = ReadIn(ToMs(kReplyTimeout));
     if (read != LinkResult::Ok) return read;
     const uint8_t byte = receptionBuffer[0];
     if (byte == acceptByte) return LinkResult::Ok;
@@ -88,7 +88,7 @@ LinkResult PacketLink::SendControlByte(uint8_t byte) {
   transmitCount = 1;
   // The write returns only when the byte has left the driver, so the discard
   // after it cannot destroy it.
-  const LinkResult result = WriteOut(kMs(kWriteBudget));
+  const LinkResult result = WriteOut(ToMs(kWriteBudget));
   PurgeQueues(0);
   return result;
 }
@@ -114,7 +114,7 @@ LinkResult PacketLink::ReceivePacket(uint8_t* destination, int32_t wanted) {
   if (leadInExpected) {
     for (;;) {
       expectedCount = 1;
-      const LinkResult read = ReadIn(kMs(kReplyTimeout));
+      const LinkResult read = ReadIn(ToMs(kReplyTimeout));
       if (read != LinkResult::Ok) return read;
       if (receptionBuffer[0] == kLeadIn) break;
       if (receptionBuffer[0] != kBusy) return LinkResult::Rejected;
@@ -127,7 +127,7 @@ LinkResult PacketLink::ReceivePacket(uint8_t* destination, int32_t wanted) {
   int attempts = kPacketAttempts;
   expectedCount = size;
   for (;;) {
-    const LinkResult read = ReadIn(kMs(kPacketReadTimeout));
+    const LinkResult read = ReadIn(ToMs(kPacketReadTimeout));
     if (read == LinkResult::Ok) {
       if (keep > 0) std::memcpy(destination, receptionBuffer.get(), keep);
       // The checksum covers every data byte, also those not kept.
@@ -165,7 +165,7 @@ LinkResult PacketLink::SendDataPacket(const uint8_t* source, int16_t size) {
 
   int transmissions = kPacketAttempts;
   for (;;) {
-    const LinkResult written = WriteOut(kMs(kWriteBudget));
+    const LinkResult written = WriteOut(ToMs(kWriteBudget));
     if (written != LinkResult::Ok) {
       if (--transmissions <= 0) return written;
       continue;

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "link/clock.h"
+#include "link/duration.h"
 #include "link/packet_link.h"
 
 using protocol::kBufferSize;
 
 namespace {
 
-constexpr uint32_t kMs(std::chrono::milliseconds d) { return static_cast<uint32_t>(d.count()); }
 
 constexpr int kMinPortNumber = 1;
 constexpr int kMaxPortNumber = 9;
@@ -58,7 +58,7 @@ LinkResult PacketLink::OpenPort(int number) {
   std::unique_ptr<LineSettings> settings(new (std::nothrow) LineSettings);
   if (!settings) return fail(LinkResult::NoMemory);
   // Some drivers report stale settings right after the open.
-  PauseMs(kMs(protocol::kOpenSettle));
+  PauseMs(ToMs(protocol::kOpenSettle));
   if (!device->GetSettings(*settings)) return fail(LinkResult::PortError);
 
   settings->baudRate = protocol::kHostBaud[1];
@@ -79,7 +79,7 @@ LinkResult PacketLink::OpenPort(int number) {
   transmitBuffer = std::move(transmit);
   receptionBuffer = std::move(reception);
   attemptsPerCommand = protocol::kAttemptsPerCommand;
-  lastExchangeTime = NowMs() + kMs(protocol::kCommandGap);
+  lastExchangeTime = NowMs() + ToMs(protocol::kCommandGap);
   hostSpeedCode = 1;
   return LinkResult::Ok;
 }
@@ -130,11 +130,11 @@ LinkResult PacketLink::SetBreak(int state) {
 
   // The camera needs its time to come back after a break, whatever the host did.
   if (!port->ClearBreak()) {
-    PauseMs(kMs(protocol::kBreakRecovery));
+    PauseMs(ToMs(protocol::kBreakRecovery));
     return LinkResult::PortError;
   }
   const LinkResult result = SetHostSpeed(1);
-  PauseMs(kMs(protocol::kBreakRecovery));
+  PauseMs(ToMs(protocol::kBreakRecovery));
   return result;
 }
 
@@ -151,7 +151,7 @@ LinkResult PacketLink::WriteOut(uint32_t budgetMs) {
     if (counts.outQueue == 0) {
       Timeouts timeouts;
       if (!port->GetTimeouts(timeouts)) return LinkResult::PortError;
-      timeouts.writeTotalMultiplier = kMs(protocol::kWritePerByte);
+      timeouts.writeTotalMultiplier = ToMs(protocol::kWritePerByte);
       timeouts.writeTotalConstant = 0;
       if (!port->SetTimeouts(timeouts)) return LinkResult::PortError;
       // Returns once the bytes have left the driver, or after 50 ms a byte;
@@ -170,7 +170,7 @@ LinkResult PacketLink::ReadIn(uint32_t timeoutMs) {
   if (!port || !receptionBuffer) return LinkResult::PortError;
   Timeouts timeouts;
   if (!port->GetTimeouts(timeouts)) return LinkResult::PortError;
-  timeouts.readInterval = kMs(protocol::kReadInterval);
+  timeouts.readInterval = ToMs(protocol::kReadInterval);
   timeouts.readTotalMultiplier = 0;
   timeouts.readTotalConstant = timeoutMs;
   if (!port->SetTimeouts(timeouts)) return LinkResult::PortError;
@@ -198,7 +198,7 @@ LinkResult PacketLink::ReadIn(uint32_t timeoutMs) {
 
 LinkResult PacketLink::DrainInput() {
   if (!port || !receptionBuffer) return LinkResult::PortError;
-  PauseMs(kMs(protocol::kDrainPause));
+  PauseMs(ToMs(protocol::kDrainPause));
   QueueCounts counts;
   if (!port->ClearError(counts)) return LinkResult::PortError;
   if (counts.inQueue == 0) return LinkResult::Ok;

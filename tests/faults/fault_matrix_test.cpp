@@ -24,6 +24,7 @@
 
 #include "camera/camera_link.h"
 #include "camera/firmware_checksum.h"
+#include "link/duration.h"
 #include "link/protocol.h"
 #include "platform/posix_serial_backend.h"
 #include "res/string_table.h"
@@ -96,17 +97,16 @@ const FaultCase kDownloadCases[] = {
 
 // Longest a call may take before it counts as hung: the protocol's waits
 // for one failing command on top of the pace of the commands that went well.
-uint64_t Ms(milliseconds value) { return static_cast<uint64_t>(value.count()); }
 uint64_t FailingCommandMs() {
-  return Ms(kCommandGap) + kAttemptsPerCommand * (Ms(kWriteBudget) + Ms(kReplyTimeout) + Ms(kNotReadyPause)) +
-         kPacketAttempts * (Ms(kWriteBudget) + Ms(kReplyTimeout)) + Ms(kBeginDownloadTimeout);
+  return ToMs(kCommandGap) + kAttemptsPerCommand * (ToMs(kWriteBudget) + ToMs(kReplyTimeout) + ToMs(kNotReadyPause)) +
+         kPacketAttempts * (ToMs(kWriteBudget) + ToMs(kReplyTimeout)) + ToMs(kBeginDownloadTimeout);
 }
 // Connect on one port: two handshakes, two status reads with their whole
 // recovery (break, 9600 bit/s, three queries, speed changes), 0x8D, the
 // final speed change and its way back: far less than this.
 constexpr uint64_t kConnectLimitMs = 150000;
 uint64_t DownloadLimitMs(int64_t commandsSeen) {
-  return static_cast<uint64_t>(commandsSeen < 0 ? 0 : commandsSeen) * (Ms(kCommandGap) + 250) + FailingCommandMs();
+  return static_cast<uint64_t>(commandsSeen < 0 ? 0 : commandsSeen) * (ToMs(kCommandGap) + 250) + FailingCommandMs();
 }
 
 std::vector<uint8_t> TestImage() {
