@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "link/protocol.h"
+
 namespace {
 
 std::string Upper(std::string text) {
@@ -17,7 +19,8 @@ bool ParsePort(const std::string& value, CliOptions& options, std::string& error
     options.devicePath.clear();
     return true;
   }
-  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '9') {
+  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '0' + protocol::kFirstPort &&
+      name[3] <= '0' + protocol::kLastPort) {
     options.portIndex = static_cast<int16_t>(name[3] - '0');
     options.devicePath.clear();
     return true;

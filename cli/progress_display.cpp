@@ -43,7 +43,7 @@ std::string ProgressDisplay::Start(uint32_t nowMs) {
   drawn = redraw;
   lastDrawMs = nowMs;
   if (redraw) return "\r" + Line(0, nowMs) + "\x1b[K";
-  return "Sending the firmware: 2048 blocks\n";
+  return "Sending the firmware: " + std::to_string(protocol::kFirmwareBlocks) + " blocks\n";
 }
 
 std::string ProgressDisplay::Block(int32_t percent, uint32_t nowMs) {
@@ -65,6 +65,6 @@ std::string ProgressDisplay::Finish(bool done, int32_t percent, uint32_t nowMs) 
   if (redraw) text = "\r" + Line(percent, nowMs) + "\x1b[K\n";
   text += done ? "Firmware sent in " + Duration(ElapsedMs(startMs, nowMs)) + ".\n"
                : "Download stopped at " + std::to_string(percent) + "% (block " +
-                     std::to_string(blocks) + " of 2048).\n";
+                     std::to_string(blocks) + " of " + std::to_string(protocol::kFirmwareBlocks) + ").\n";
   return text;
 }

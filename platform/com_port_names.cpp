@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "link/protocol.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFirstCom = 1;
-constexpr int kLastCom = 9;
+constexpr int kFirstCom = protocol::kFirstPort;
+constexpr int kLastCom = protocol::kLastPort;
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;

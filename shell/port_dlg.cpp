@@ -1,5 +1,6 @@
 #include "shell/port_dlg.h"
 
+#include "link/protocol.h"
 #include "shell/port_description.h"
 #include "shell/widget_placement.h"
 #include "workflow/update_controller.h"
@@ -17,7 +18,7 @@ bool CPortDlg::OnInitDialog() {
 void CPortDlg::DescribePorts() {
   if (!describer_) return;
   // Devices come and go between showings, so they are looked up each time.
-  for (int n = 1; n <= 9; ++n) {
+  for (int n = protocol::kFirstPort; n <= protocol::kLastPort; ++n) {
     if (QWidget* button = GetDlgItem(res::kIdPortAuto + n)) {
       button->setToolTip(QString::fromStdString(describer_(n)));
     }

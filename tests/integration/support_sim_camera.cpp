@@ -8,8 +8,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "link/protocol.h"
+
 void UnmapAllComPorts() {
-  for (int n = 1; n <= 9; ++n) {
+  for (int n = protocol::kFirstPort; n <= protocol::kLastPort; ++n) {
     const std::string name = "JT605FW_COM" + std::to_string(n);
     // An empty mapping means "nothing behind this name", never a real port.
     setenv(name.c_str(), "/nonexistent/jt605fw-test-port", 1);
