@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tests/link/link_fixture.h"
@@ -350,6 +351,73 @@ TEST_F(LinkTest, ReadInIntervalCountsFromOneArrivalToTheNext) {
     EXPECT_EQ(localLink.ReadIn(3000), gap.result);
     EXPECT_EQ(localLink.expectedCount, gap.count);
   }
+}
+
+// A real driver hands a short read back a little after its time-out; bytes
+// of the packet that land meanwhile wait in the input queue. This device
+// plays that delay on the virtual clock.
+class LateReturningDevice : public SerialDevice {
+ public:
+  LateReturningDevice(std::unique_ptr<SerialDevice> inner, VirtualClock& clock, uint64_t lateUs)
+      : inner(std::move(inner)), clock(clock), lateUs(lateUs) {}
+  bool SetQueueSizes(uint32_t input, uint32_t output) override { return inner->SetQueueSizes(input, output); }
+  bool GetSettings(LineSettings& s) override { return inner->GetSettings(s); }
+  bool SetSettings(const LineSettings& s) override { return inner->SetSettings(s); }
+  bool ClearError(QueueCounts& counts) override { return inner->ClearError(counts); }
+  bool Purge(Queue queue) override { return inner->Purge(queue); }
+  bool GetTimeouts(Timeouts& t) override { return inner->GetTimeouts(t); }
+  bool SetTimeouts(const Timeouts& t) override { return inner->SetTimeouts(t); }
+  bool Read(uint8_t* buffer, size_t count, size_t& got) override {
+    const bool read = inner->Read(buffer, count, got);
+    if (got < count) clock.AdvanceUs(lateUs);
+    return read;
+  }
+  bool Write(const uint8_t* buffer, size_t count, size_t& written) override {
+    return inner->Write(buffer, count, written);
+  }
+  bool SetBreak() override { return inner->SetBreak(); }
+  bool ClearBreak() override { return inner->ClearBreak(); }
+  int LastError() const override { return inner->LastError(); }
+
+ private:
+  std::unique_ptr<SerialDevice> inner;
+  VirtualClock& clock;
+  uint64_t lateUs;
+};
+
+class LateReturningBackend : public SerialBackend {
+ public:
+  LateReturningBackend(FakeLine& line, VirtualClock& clock, uint64_t lateUs)
+      : line(line), clock(clock), lateUs(lateUs) {}
+  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override {
+    std::unique_ptr<SerialDevice> device = line.Open(name, error);
+    if (!device) return nullptr;
+    return std::make_unique<LateReturningDevice>(std::move(device), clock, lateUs);
+  }
+
+ private:
+  FakeLine& line;
+  VirtualClock& clock;
+  uint64_t lateUs;
+};
+
+// The tail of a packet cut short must not be read as the start of the next
+// answer: a short read discards what is already waiting behind it.
+TEST_F(LinkTest, ReadInCutShortDiscardsTheRestOfThePacketWaitingBehindIt) {
+  LateReturningBackend late(line, clock, 3000);
+  PacketLink lateLink(late);
+  ASSERT_EQ(lateLink.OpenPort(1), LinkResult::Ok);
+  const uint64_t start = clock.NowUs();
+  // Twelve bytes back to back; the read's total time-out of 5 ms takes four.
+  line.Deliver(1, Bytes(12, 0x77), start);
+  lateLink.expectedCount = 12;
+  EXPECT_EQ(lateLink.ReadIn(5), LinkResult::NoResponse);
+  EXPECT_EQ(lateLink.expectedCount, 4);
+  const std::vector<FakeLine::Event> purges = EventsOf(Kind::PurgeInput);
+  ASSERT_EQ(purges.size(), 1u) << "the short read left the input as it was";
+  // Bytes 5 to 7 landed in the 3 ms the read took to come back.
+  EXPECT_EQ(purges[0].bytes, Bytes(3, 0x77));
+  EXPECT_EQ(line.InputWaiting(1), 0u);
 }
 
 TEST_F(LinkTest, ReadInSetsOnlyTheReadTimeouts) {

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <deque>
 
+#include "link/protocol.h"
+
 namespace {
 
 constexpr uint64_t kBitsPerByte = 10;
@@ -228,7 +230,9 @@ size_t FakeLine::InputWaiting(int port) const {
 
 std::unique_ptr<SerialDevice> FakeLine::Open(const std::string& name, int& error) {
   int port = 0;
-  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '9') port = name[3] - '0';
+  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '0' + protocol::kFirstPort &&
+      name[3] <= '0' + protocol::kLastPort)
+    port = name[3] - '0';
   if (port == 0 || !State(port).present) {
     error = ENOENT;
     return nullptr;

@@ -116,8 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CenterDialog, NullWindowChangesNothing) {
   UpdateController controller(nullptr);
+  controller.viewRect = {10, 20, 810, 620};
+  // A window that has not been made yet is not placed; the next real one is.
   controller.CenterDialog(nullptr);
-  SUCCEED();
+  Box box(200, 100);
+  controller.CenterDialog(&box);
+  EXPECT_EQ(box.moves, 1);
+  EXPECT_EQ(box.rect.left, 300);
+  EXPECT_EQ(box.rect.top, 250);
 }
 
 // Records the order in which pictures come and go.
