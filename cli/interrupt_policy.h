@@ -13,7 +13,6 @@ class InterruptPolicy {
   static constexpr uint32_t kConfirmWindowMs = 5000;
 
   void SetStage(Stage next) { stage = next; }
-  Stage CurrentStage() const { return stage; }
 
   // `signalCount` is the total seen so far; `nowMs` the link clock.
   Action Check(uint32_t signalCount, uint32_t nowMs);

@@ -14,8 +14,6 @@ class ProgressDisplay {
   std::string Block(int32_t percent, uint32_t nowMs);
   std::string Finish(bool done, int32_t percent, uint32_t nowMs);
 
-  int Blocks() const { return blocks; }
-
   // "m:ss", or "h:mm:ss" from an hour.
   static std::string Duration(uint32_t ms);
 

@@ -31,7 +31,6 @@ class CMainFrame : public QWidget {
 
   CJt605fwView* View() const { return view; }
   CStatusStrip* Strip() const { return stripWindow; }
-  const std::string& TitleText() const { return titleText; }
 
  protected:
   bool PreCreateWindow();

@@ -36,9 +36,6 @@ class QtUpdateUi : public UpdateUi {
   int32_t Progress(int32_t kind, int32_t percent, int32_t reserved) override;
   std::unique_ptr<CameraLink> CreateLink() override;
 
-  CPortDlg& PortDialog() { return *portDialog; }
-  CFileCheckDlg& FileCheckDialog() { return *fileCheckDialog; }
-
  private:
   QWidget* view;
   PosixSerialBackend systemBackend;

@@ -32,7 +32,6 @@ class TemplateDialog : public QDialog {
   bool Create();
 
   int TemplateId() const { return templateId_; }
-  bool HasTemplate() const { return template_ != nullptr; }
   const DialogBaseUnits& BaseUnits() const { return units_; }
 
   QWidget* GetDlgItem(int id) const;

@@ -24,7 +24,6 @@ class Raster {
   void Set(int x, int y, Rgb c);
   // Alpha of every pixel: 255 opaque, 0 transparent (only the icon uses it).
   uint8_t AlphaAt(int x, int y) const { return alpha[Index(x, y)]; }
-  void SetAlpha(int x, int y, uint8_t a) { alpha[Index(x, y)] = a; }
   void ClearAlpha() { alpha.assign(alpha.size(), 0); }
 
   // Point inside the shape, in pixel coordinates (pixel centres at +0.5).
