@@ -4,7 +4,6 @@
 
 namespace {
 
-
 void PutBig16(uint8_t* p, uint16_t value) {
   p[0] = static_cast<uint8_t>(value >> 8);
   p[1] = static_cast<uint8_t>(value & 0xFF);

@@ -30,7 +30,6 @@ using namespace protocol;
 constexpr int kPort = 1;
 constexpr uint64_t kDelayStepMs = 50;
 
-
 // The camera: hands out the input's chunks as the host writes.
 class ChunkPeer : public LinePeer {
  public:

@@ -9,7 +9,6 @@ using namespace protocol;
 
 namespace {
 
-
 uint8_t XorOf(const uint8_t* bytes, size_t count) {
   uint8_t sum = 0;
   for (size_t i = 0; i < count; ++i) sum ^= bytes[i];

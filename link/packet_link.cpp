@@ -12,7 +12,6 @@ using protocol::kBufferSize;
 
 namespace {
 
-
 constexpr int kMinPortNumber = 1;
 constexpr int kMaxPortNumber = 9;
 
