@@ -12,9 +12,6 @@ using protocol::kBufferSize;
 
 namespace {
 
-constexpr int kMinPortNumber = 1;
-constexpr int kMaxPortNumber = 9;
-
 // Everything in flight to or from the camera fits one buffer.
 uint16_t ClampToBuffer(uint16_t count) { return static_cast<uint16_t>(std::min<size_t>(count, kBufferSize)); }
 
@@ -31,7 +28,7 @@ LinkResult PacketLink::OpenPort(int number) {
   ClosePort();
   lastOpenError = 0;
 
-  if (number < kMinPortNumber || number > kMaxPortNumber) {
+  if (number < protocol::kFirstPort || number > protocol::kLastPort) {
     lastOpenError = ENOENT;
     return LinkResult::PortError;
   }
