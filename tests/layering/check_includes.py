@@ -32,12 +32,12 @@ ALLOWED = {
     "workflow":       ({"workflow", "camera", "link", "res"}, {"std"}),
     "res":            ({"res"}, {"std"}),
     "platform":       ({"platform", "link"}, {"std", "system"}),
-    "platform/win32": ({"platform/win32", "platform", "link"}, {"std", "windows"}),
+    "platform/win32": ({"platform/win32", "platform", "link"}, {"std", "system", "windows"}),
     "shell/core":     ({"shell/core", "workflow", "camera", "link", "res"}, {"std"}),
     "shell":          ({"shell", "shell/core", "workflow", "camera", "link", "res", "platform"},
                        {"std", "system", "qt"}),
     "shell/win32":    ({"shell/win32", "shell/core", "workflow", "camera", "link", "res",
-                        "platform", "platform/win32"}, {"std", "windows"}),
+                        "platform", "platform/win32"}, {"std", "system", "windows"}),
     "cli":            ({"cli", "workflow", "camera", "link", "res", "platform", "platform/win32"},
                        {"std", "system"}),
     "sim":            ({"sim"}, {"std", "system"}),
@@ -63,8 +63,9 @@ variant vector version
 WINDOWS_HEADERS = set("""
 windows.h winbase.h windef.h winuser.h wingdi.h winerror.h winnt.h winioctl.h winreg.h commctrl.h
 commdlg.h mmsystem.h timeapi.h shellapi.h shlobj.h shlwapi.h setupapi.h devguid.h objbase.h tchar.h
+objidl.h ole2.h uxtheme.h dwmapi.h dbt.h initguid.h cfgmgr32.h ntddser.h winsock2.h ws2tcpip.h
 """.split())
-QT_HEADER = re.compile(r"^(Q[A-Z]\w*|Qt\w*/.*)$")
+QT_HEADER = re.compile(r"^(Q[A-Za-z]\w*(/.*)?|q\w+\.h)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCE = re.compile(r"\.(h|hpp|c|cc|cpp)$")
 SKIPPED_TOP = re.compile(r"^(\..*|build.*|docs|scripts|cmake|packaging)$")
@@ -153,6 +154,9 @@ SELF_TEST_CASES = [
     ("cli/main.cpp", "#include <windows.h>", False),
     ("cli/console_win32.cpp", "#include <windows.h>", True),
     ("shell/core/progress_picture.cpp", "#include <QImage>", False),
+    ("shell/core/progress_picture.cpp", "#include <QtWidgets>", False),
+    ("shell/core/progress_picture.cpp", "#include <QtCore/qglobal.h>", False),
+    ("shell/core/progress_picture.cpp", "#include <vector>", True),
     ("shell/core/progress_picture.cpp", '#include "platform/com_port_names.h"', False),
     ("shell/core/progress_picture.cpp", '#include "shell/progress_window.h"', False),
     ("shell/progress_window.cpp", '#include "shell/core/progress_picture.h"', True),
@@ -161,6 +165,10 @@ SELF_TEST_CASES = [
     ("shell/win32/main_window.cpp", "#include <windows.h>", True),
     ("shell/win32/main_window.cpp", '#include "shell/qt_picture.h"', False),
     ("shell/win32/main_window.cpp", '#include "shell/core/background_nest.h"', True),
+    ("shell/win32/main_window.cpp", "#include <commctrl.h>", True),
+    ("shell/win32/main_window.cpp", "#include <QWidget>", False),
+    ("sim/pty_camera.cpp", "#include <windows.h>", False),
+    ("sim/pty_camera.cpp", "#include <QString>", False),
     ("platform/win32/win32_serial_backend.cpp", "#include <windows.h>", True),
     ("platform/termios_device.cpp", "#include <windows.h>", False),
     ("platform/termios_device.cpp", '#include "platform/win32/port_problem_win32.h"', False),
