@@ -1,5 +1,6 @@
 #include "shell/jt605fw_app.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,16 +23,22 @@ CJt605fwApp* theApp = nullptr;
 // Waits of the link can come in slices of a millisecond (while a real line
 // drains its output queue) and follow each other closely; a pass over the
 // event queue after each would cost more than the download itself. Windows
-// stay served if the queue is looked at no more often than this.
+// stay served if the queue is looked at no more often than this while the
+// window system has something for us, and less often while it has not (a
+// download spends most of its minutes with nothing to repaint: the progress
+// window draws itself at each report).
 constexpr std::chrono::milliseconds kMinEventPassGap{20};
+constexpr std::chrono::milliseconds kQuietEventPassGap{50};
 std::chrono::steady_clock::time_point lastEventPass{};
+bool lastPassServedEvents = true;
 
 // The link's waits keep the windows painted and the window system answered,
 // but no user input is taken while the camera is being talked to.
 void ProcessWindowEvents() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastEventPass < kMinEventPassGap) return;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (now - lastEventPass < (lastPassServedEvents ? kMinEventPassGap : kQuietEventPassGap)) return;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  lastPassServedEvents = dispatcher != nullptr && dispatcher->processEvents(QEventLoop::ExcludeUserInputEvents);
   // From the end of the pass: a long paint must not make the next one due
   // at once.
   lastEventPass = std::chrono::steady_clock::now();
@@ -40,6 +47,7 @@ void ProcessWindowEvents() {
 void InstallEventPasses() {
   // A fresh hook serves its first wait at once.
   lastEventPass = {};
+  lastPassServedEvents = true;
   SetIdleHook(ProcessWindowEvents);
 }
 
