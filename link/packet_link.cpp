@@ -21,7 +21,22 @@ uint16_t ClampToBuffer(uint16_t count) { return static_cast<uint16_t>(std::min<s
 
 }  // namespace
 
-PacketLink::PacketLink(SerialBackend& serialBackend) : backend(serialBackend) { lastExchangeTime = NowMs(); }
+PacketLink::PacketLink(SerialBackend& serialBackend) : backend(serialBackend) { MarkExchange(); }
+
+void PacketLink::MarkExchange(uint32_t aheadMs) {
+  lastExchangeUs = NowUs() + uint64_t{aheadMs} * kClockUsPerMs;
+  lastExchangeTime = static_cast<uint32_t>(lastExchangeUs / kClockUsPerMs);
+}
+
+uint64_t PacketLink::LastExchangeUs() const {
+  if (static_cast<uint32_t>(lastExchangeUs / kClockUsPerMs) == lastExchangeTime) return lastExchangeUs;
+  // Set by its millisecond value alone: place it relative to the clock,
+  // ahead or behind, in the 32-bit window around now.
+  const uint64_t nowMs = NowUs() / kClockUsPerMs;
+  const int64_t behindMs = static_cast<int32_t>(static_cast<uint32_t>(nowMs) - lastExchangeTime);
+  const int64_t atMs = static_cast<int64_t>(nowMs) - behindMs;
+  return atMs > 0 ? static_cast<uint64_t>(atMs) * kClockUsPerMs : 0;
+}
 
 // Destruction only lets go: the owner closes the port first when it wants the
 // queues discarded.
@@ -79,7 +94,7 @@ LinkResult PacketLink::OpenPort(int number) {
   transmitBuffer = std::move(transmit);
   receptionBuffer = std::move(reception);
   attemptsPerCommand = protocol::kAttemptsPerCommand;
-  lastExchangeTime = NowMs() + kMs(protocol::kCommandGap);
+  MarkExchange(kMs(protocol::kCommandGap));
   hostSpeedCode = 1;
   return LinkResult::Ok;
 }

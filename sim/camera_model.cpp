@@ -157,8 +157,8 @@ void CameraModel::CommandBlock(uint64_t firstAtUs, uint64_t atUs) {
     record.gapsChecked++;
     record.gapTotalUs += gap;
     if (record.minGapUs < 0 || gap < record.minGapUs) record.minGapUs = gap;
-    if (gap + static_cast<int64_t>(options.timings.gapToleranceUs) < static_cast<int64_t>(kRequiredGapUs))
-      record.gapViolations++;
+    // No allowance: the host counts the gap to the microsecond.
+    if (gap < static_cast<int64_t>(kRequiredGapUs)) record.gapViolations++;
   }
 
   if (silent) return;
