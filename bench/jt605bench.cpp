@@ -364,7 +364,10 @@ std::string JsonText(const std::string& json, const std::string& key) {
 // The results of `file` (one JSON line per run) as a Markdown table, each
 // figure beside its target.
 int PrintTable(const std::string& file) {
-  constexpr double kRatioTarget = 1.02, kCpuShareTarget = 0.01, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
+  // The terminal program is held to the protocol's floor; the desktop
+  // program also paints, so it keeps the looser targets.
+  constexpr double kCliPacedRatio = 1.003, kCliUnpacedRatio = 1.005, kDesktopRatio = 1.02;
+  constexpr double kCliCpuShare = 0.005, kDesktopCpuShare = 0.01, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
   std::ifstream in(file);
   std::string line;
   std::printf("| run | wall s | floor s | wall/floor | host overhead s | CPU s | CPU/wall | peak MB | outcome |\n");
@@ -384,9 +387,13 @@ int PrintTable(const std::string& file) {
     };
     char ratioText[64] = "-", shareText[64] = "-", mbText[64];
     if (!desktop) {
-      const bool gated = bench == "download-realtime" || bench == "desktop-realtime";
-      std::snprintf(ratioText, sizeof ratioText, "%.4f%s", ratio, gated ? mark(ratio <= kRatioTarget) : "");
-      std::snprintf(shareText, sizeof shareText, "%.3f%%%s", share * 100, download ? mark(share <= kCpuShareTarget) : "");
+      const bool gated = bench == "download-realtime" || bench == "download-unpaced" || bench == "desktop-realtime";
+      const double ratioTarget = bench == "download-realtime" ? kCliPacedRatio
+                                 : bench == "download-unpaced" ? kCliUnpacedRatio
+                                                               : kDesktopRatio;
+      const double shareTarget = desktopRun ? kDesktopCpuShare : kCliCpuShare;
+      std::snprintf(ratioText, sizeof ratioText, "%.4f%s", ratio, gated ? mark(ratio <= ratioTarget) : "");
+      std::snprintf(shareText, sizeof shareText, "%.3f%%%s", share * 100, download ? mark(share <= shareTarget) : "");
     }
     const double memoryTarget = desktop || desktopRun ? kDesktopMemoryMb : kCliMemoryMb;
     std::snprintf(mbText, sizeof mbText, "%.1f%s", mb, desktop || download ? mark(mb <= memoryTarget) : "");

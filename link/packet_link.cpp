@@ -169,10 +169,15 @@ LinkResult PacketLink::WriteOut(uint32_t budgetMs) {
       timeouts.writeTotalMultiplier = kMs(protocol::kWritePerByte);
       timeouts.writeTotalConstant = 0;
       if (!port->SetTimeouts(timeouts)) return LinkResult::PortError;
-      // Returns once the bytes have left the driver, or after 50 ms a byte;
-      // the count written is not examined.
+      // Returns once the bytes have left the driver, or after 50 ms a byte.
+      // Bytes that could not leave in that time (a line held by flow
+      // control, a stalled adapter) never reached the camera: that is a
+      // time-out like a reply that does not come, not a success.
+      const uint16_t count = ClampToBuffer(transmitCount);
       size_t written = 0;
-      if (port->Write(transmitBuffer.get(), ClampToBuffer(transmitCount), written)) return LinkResult::Ok;
+      if (port->Write(transmitBuffer.get(), count, written)) {
+        return written >= count ? LinkResult::Ok : LinkResult::NoResponse;
+      }
       port->ClearError(counts);
       return LinkResult::PortError;
     }

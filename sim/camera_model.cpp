@@ -9,8 +9,8 @@ using namespace protocol;
 
 namespace {
 
-// Speed codes are compared, not rates: at code 4 the host runs 56000 and
-// the camera 57600 bit/s, close enough for a UART to understand.
+// Speed codes are compared, not rates: the host's and the camera's table
+// name the same rates, but a host could run another close to them.
 int SpeedCodeOf(uint32_t baud) {
   for (int c = kMinSpeedCode; c <= kMaxSpeedCode; ++c)
     if (kHostBaud[c] == baud || kCameraBaud[c] == baud) return c;
