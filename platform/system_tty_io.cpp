@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "platform/tty_io.h"
@@ -23,7 +24,11 @@ class SystemTty final : public TtyIo {
   int CloseWithin(int fd, int limitMs) override {
     std::packaged_task<int()> task([fd] { return ::close(fd); });
     std::future<int> done = task.get_future();
-    std::thread(std::move(task)).detach();
+    try {
+      std::thread(std::move(task)).detach();
+    } catch (const std::system_error&) {
+      return ::close(fd);  // no thread to be had: close here, waiting if it must
+    }
     if (done.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready) return done.get();
     return 0;
   }
