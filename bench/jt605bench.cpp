@@ -266,12 +266,16 @@ int BenchDownload(const std::string& program, bool realtime, bool desktop, bool 
   char extra[512];
   std::snprintf(extra, sizeof extra,
                 ",\"exit\":%d,\"installed\":%s,\"blocks\":%lld,\"commands\":%lld,\"gap_violations\":%lld,"
-                "\"min_gap_us\":%lld%s",
+                "\"min_gap_us\":%lld,\"mean_gap_us\":%.1f%s",
                 exitStatus, JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed") ? "true" : "false",
                 static_cast<long long>(JsonNumber(record, "blocks_stored")),
                 static_cast<long long>(JsonNumber(record, "commands_total")),
                 static_cast<long long>(JsonNumber(record, "gap_violations")),
-                static_cast<long long>(JsonNumber(record, "min_gap_us")), splitText);
+                static_cast<long long>(JsonNumber(record, "min_gap_us")),
+                JsonNumber(record, "gaps_checked") > 0
+                    ? double(JsonNumber(record, "gap_total_us")) / double(JsonNumber(record, "gaps_checked"))
+                    : 0.0,
+                splitText);
   std::string name = desktop ? (realtime ? "desktop-realtime" : "desktop-unpaced")
                              : (realtime ? "download-realtime" : "download-unpaced");
   if (traced) name += "-traced";
@@ -364,11 +368,14 @@ std::string JsonText(const std::string& json, const std::string& key) {
 // The results of `file` (one JSON line per run) as a Markdown table, each
 // figure beside its target.
 int PrintTable(const std::string& file) {
-  constexpr double kRatioTarget = 1.02, kCpuShareTarget = 0.01, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
+  // The terminal program is held to the protocol's floor; the desktop
+  // program also paints, so it keeps the looser targets.
+  constexpr double kCliPacedRatio = 1.003, kCliUnpacedRatio = 1.005, kDesktopRatio = 1.02;
+  constexpr double kCliCpuShare = 0.005, kDesktopCpuShare = 0.01, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
   std::ifstream in(file);
   std::string line;
-  std::printf("| run | wall s | floor s | wall/floor | host overhead s | CPU s | CPU/wall | peak MB | outcome |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  std::printf("| run | wall s | floor s | wall/floor | host overhead s | CPU s | CPU/wall | peak MB | gap min / mean ms | outcome |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
   bool allMet = true;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] != '{') continue;
@@ -384,9 +391,13 @@ int PrintTable(const std::string& file) {
     };
     char ratioText[64] = "-", shareText[64] = "-", mbText[64];
     if (!desktop) {
-      const bool gated = bench == "download-realtime" || bench == "desktop-realtime";
-      std::snprintf(ratioText, sizeof ratioText, "%.4f%s", ratio, gated ? mark(ratio <= kRatioTarget) : "");
-      std::snprintf(shareText, sizeof shareText, "%.3f%%%s", share * 100, download ? mark(share <= kCpuShareTarget) : "");
+      const bool gated = bench == "download-realtime" || bench == "download-unpaced" || bench == "desktop-realtime";
+      const double ratioTarget = bench == "download-realtime" ? kCliPacedRatio
+                                 : bench == "download-unpaced" ? kCliUnpacedRatio
+                                                               : kDesktopRatio;
+      const double shareTarget = desktopRun ? kDesktopCpuShare : kCliCpuShare;
+      std::snprintf(ratioText, sizeof ratioText, "%.4f%s", ratio, gated ? mark(ratio <= ratioTarget) : "");
+      std::snprintf(shareText, sizeof shareText, "%.3f%%%s", share * 100, download ? mark(share <= shareTarget) : "");
     }
     const double memoryTarget = desktop || desktopRun ? kDesktopMemoryMb : kCliMemoryMb;
     std::snprintf(mbText, sizeof mbText, "%.1f%s", mb, desktop || download ? mark(mb <= memoryTarget) : "");
@@ -399,8 +410,13 @@ int PrintTable(const std::string& file) {
     char overheadText[32] = "-";
     if (line.find("\"host_overhead_s\"") != std::string::npos)
       std::snprintf(overheadText, sizeof overheadText, "%.2f", JsonReal(line, "host_overhead_s"));
-    std::printf("| %s | %.2f | %s | %s | %s | %.3f | %s | %s | %s |\n", bench.c_str(), JsonReal(line, "wall_s"),
-                floorText, ratioText, overheadText, JsonReal(line, "cpu_s"), shareText, mbText, outcome.c_str());
+    char gapText[48] = "-";
+    if (line.find("\"mean_gap_us\"") != std::string::npos)
+      std::snprintf(gapText, sizeof gapText, "%.3f / %.3f", JsonReal(line, "min_gap_us") / 1000,
+                    JsonReal(line, "mean_gap_us") / 1000);
+    std::printf("| %s | %.2f | %s | %s | %s | %.3f | %s | %s | %s | %s |\n", bench.c_str(), JsonReal(line, "wall_s"),
+                floorText, ratioText, overheadText, JsonReal(line, "cpu_s"), shareText, mbText, gapText,
+                outcome.c_str());
   }
   return allMet ? 0 : 1;
 }

@@ -9,7 +9,7 @@ CameraLink::CameraLink(SerialBackend& backend) : PacketLink(backend) {
   // connection's starting point: camera assumed at 9600, nothing open yet.
   targetSpeedCode = protocol::kMaxSpeedCode;
   cameraSpeedCode = protocol::kMinSpeedCode;
-  lastExchangeTime = NowMs();
+  MarkExchange();
   port.reset();
   leadInExpected = false;
   // Nothing reads the block before a query fills it, but a defined value

@@ -28,13 +28,13 @@ void CameraLink::RequestCameraSpeed(int code) {
     return;
   }
   linkResult = LinkResult::Ok;
-  lastExchangeTime = NowMs();
+  MarkExchange();
 }
 
 void CameraLink::ChangeSpeed(int code) {
   RequestCameraSpeed(code);
   if (linkResult != LinkResult::Ok) return;
-  lastExchangeTime = NowMs();
+  MarkExchange();
 
   // The camera already runs at the new speed: follow it at once.
   const LinkResult hostResult = SetHostSpeed(code);
@@ -55,7 +55,7 @@ void CameraLink::ChangeSpeed(int code) {
     SetHostSpeed(current);
     RequestCameraSpeed(current);
   }
-  lastExchangeTime = NowMs();
+  MarkExchange();
   linkResult = hostResult;
 }
 

@@ -5,6 +5,7 @@
 
 #include "camera/camera_link.h"
 #include "camera/firmware_checksum.h"
+#include "cli/line_watch.h"
 #include "cli/watching_backend.h"
 #include "link/clock.h"
 #include "res/string_table.h"
@@ -58,12 +59,14 @@ bool ReadStatus(CameraLink& link, StatusSummary& summary, CameraIdentity& identi
 
 int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, TerminalUi::Terminal terminal) {
   WatchingBackend watching(backend);
+  LineWatchingBackend lineWatch(watching);
   UpdateController controller(nullptr);
   theController = &controller;
   int status = cli_exit::kNotFound;
   {
-    TerminalUi ui(controller, options, watching, std::move(terminal));
+    TerminalUi ui(controller, options, lineWatch, std::move(terminal));
     ui.deniedPorts = &watching.denied;
+    ui.lineNotes = &lineWatch.notes;
     activeUi = &ui;
     SetIdleHook(UpdateIdle);
     controller.RunUpdate(ui);
@@ -77,7 +80,8 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
 
 int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err) {
   WatchingBackend watching(backend);
-  CameraLink link(watching);
+  LineWatchingBackend lineWatch(watching);
+  CameraLink link(lineWatch);
   StatusSummary summary;
   char text[kIdentTextSize] = {};
   CameraIdentity identity;
@@ -103,6 +107,7 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
              "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
              "or add a udev rule that gives your user access to the device.\n";
     }
+    err << lineWatch.notes.Explanation();
     return cli_exit::kNotFound;
   }
 

@@ -1,5 +1,6 @@
 // jt605fw-cli: the update procedure in a terminal.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
   }
 
   CatchInterrupts();
+  // The camera's gaps are timed to the microsecond; the default 50 us slack
+  // of the timers would be added to every pause.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   int status = 0;
   if (options.command == CliOptions::Command::Info) {
     SetIdleHook(InfoIdle);

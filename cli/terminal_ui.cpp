@@ -141,6 +141,7 @@ void TerminalUi::ShowNotFoundDialog() {
              "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
              "or add a udev rule that gives your user access to the device.\n";
   }
+  if (lineNotes) Err() << lineNotes->Explanation();
   Err() << std::flush;
 }
 
@@ -159,7 +160,9 @@ void TerminalUi::ShowUpdateFailedDialog() {
   stage = Stage::Ended;
   link = nullptr;
   SafePoint();
-  Err() << LoadString(strings::kUpdateFailed) << "\n" << std::flush;
+  Err() << LoadString(strings::kUpdateFailed) << "\n";
+  if (lineNotes) Err() << lineNotes->Explanation();
+  Err() << std::flush;
   exitStatus = cli_exit::kDownloadFailed;
 }
 

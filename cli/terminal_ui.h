@@ -9,6 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/interrupt_policy.h"
+#include "cli/line_watch.h"
 #include "cli/progress_display.h"
 #include "workflow/update_controller.h"
 #include "workflow/update_ui.h"
@@ -70,6 +71,8 @@ class TerminalUi : public UpdateUi, public StatusView {
   // Ports that could not be opened for lack of permission (set by the front
   // end's backend wrapper).
   std::vector<std::string>* deniedPorts = nullptr;
+  // What the line showed (refused breaks, frame errors), told after a failure.
+  const LineNotes* lineNotes = nullptr;
 
  private:
   // Where the run is, for what Ctrl+C may do.

@@ -9,19 +9,27 @@ namespace {
 // Sleeps rather than spins: a download lasts minutes and must not hold a core.
 class SystemClock final : public Clock {
  public:
-  uint32_t NowMs() override {
+  uint64_t NowUs() const override {
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
   }
 
-  void WaitMs(uint32_t ms) override {
+  uint32_t NowMs() override { return static_cast<uint32_t>(NowUs() / kClockUsPerMs); }
+
+  void WaitMs(uint32_t ms) override { WaitUntilUs(NowUs() + uint64_t{ms} * kClockUsPerMs); }
+
+  // Each slice sleeps to an absolute point, so the system's wake-up delay is
+  // paid once per pause, not once per slice; the hook runs only while there
+  // is time left, so it never pushes the end of the pause past its deadline.
+  void WaitUntilUs(uint64_t deadlineUs) override {
     using std::chrono::steady_clock;
-    const auto end = steady_clock::now() + std::chrono::milliseconds(ms);
+    const steady_clock::time_point end{std::chrono::microseconds(deadlineUs)};
+    constexpr std::chrono::milliseconds kSlice{kIdleSliceMs};
     for (;;) {
       const auto now = steady_clock::now();
       if (now >= end) return;
-      const auto slice = std::min<steady_clock::duration>(end - now, std::chrono::milliseconds(kIdleSliceMs));
-      std::this_thread::sleep_for(slice);
+      std::this_thread::sleep_until(std::min(end, now + kSlice));
+      if (steady_clock::now() >= end) return;
       RunIdleHook();
     }
   }
@@ -45,13 +53,16 @@ void RunIdleHook() {
 
 uint32_t NowMs() { return CurrentClock().NowMs(); }
 
+uint64_t NowUs() { return CurrentClock().NowUs(); }
+
 uint32_t PauseMs(uint32_t ms) {
   Clock& clock = CurrentClock();
-  const uint32_t start = clock.NowMs();
-  for (;;) {
-    const uint32_t now = clock.NowMs();
-    const uint32_t elapsed = ElapsedMs(start, now);
-    if (elapsed >= ms) return now;
-    clock.WaitMs(ms - elapsed);
-  }
+  PauseUntilUs(clock.NowUs() + uint64_t{ms} * kClockUsPerMs);
+  return clock.NowMs();
+}
+
+void PauseUntilUs(uint64_t deadlineUs) {
+  Clock& clock = CurrentClock();
+  // A clock may return a little early from a wait; ask again until it is due.
+  while (clock.NowUs() < deadlineUs) clock.WaitUntilUs(deadlineUs);
 }

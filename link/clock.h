@@ -7,11 +7,18 @@
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Milliseconds, 32 bits, wrapping.
+  // Monotonic microseconds. The camera's gaps are counted on this reading:
+  // a millisecond reading truncates and lets a gap come out short.
+  virtual uint64_t NowUs() const = 0;
+  // Milliseconds, 32 bits, wrapping: NowUs() / 1000, truncated to 32 bits.
   virtual uint32_t NowMs() = 0;
   // Blocks for at least `ms` milliseconds (at most a few more). A real clock
   // sleeps in short slices and runs the idle hook between them.
   virtual void WaitMs(uint32_t ms) = 0;
+  // Blocks until NowUs() reaches `deadlineUs` and returns as soon after it
+  // as the system allows: the slices are cut so that the last one ends at
+  // the deadline, and the idle hook runs only between slices.
+  virtual void WaitUntilUs(uint64_t deadlineUs) = 0;
 };
 
 // The clock in force; the monotonic system clock unless a test set another.
@@ -28,12 +35,18 @@ void RunIdleHook();
 
 // Longest slice that a wait may block before it runs the idle hook again.
 inline constexpr uint32_t kIdleSliceMs = 25;
+inline constexpr uint64_t kClockUsPerMs = 1000;
 
 // The millisecond clock of the camera link.
 uint32_t NowMs();
+// The microsecond reading of the same clock.
+uint64_t NowUs();
 // Waits until at least `ms` milliseconds have passed (across the wrap of the
 // clock too) and returns the clock read after that. PauseMs(0) == NowMs().
+// Counted in microseconds from the call, so it never ends early.
 uint32_t PauseMs(uint32_t ms);
+// Waits until NowUs() reaches `deadlineUs` (at once when it has).
+void PauseUntilUs(uint64_t deadlineUs);
 
 // Milliseconds from `since` to `now`, correct across the wrap.
 inline uint32_t ElapsedMs(uint32_t since, uint32_t now) { return now - since; }

@@ -29,13 +29,15 @@ LinkResult PacketLink::SendCommand() {
   PurgeQueues(2);
   if (!transmitBuffer) return LinkResult::PortError;
 
-  // The camera needs the gap after the last exchange. lastExchangeTime may lie
-  // ahead of the clock (after an open): the wait then covers that too. A
-  // target more than two gaps ahead can only be an old time seen across the
-  // wrap, and is long past.
-  const uint32_t target = lastExchangeTime + ToMs(kCommandGap);
-  const uint32_t ahead = target - NowMs();
-  if (ahead <= 2 * ToMs(kCommandGap)) PauseMs(ahead);
+  // The camera needs the gap after the last exchange, counted to the
+  // microsecond so that it is never short. The last exchange may lie ahead
+  // of the clock (after an open): the wait then covers that too. A target
+  // more than two gaps ahead can only be an old time seen across the wrap
+  // of the millisecond field, and is long past.
+  constexpr uint64_t kGapUs = std::chrono::microseconds(kCommandGap).count();
+  const uint64_t targetUs = LastExchangeUs() + kGapUs;
+  const uint64_t nowUs = NowUs();
+  if (targetUs > nowUs && targetUs - nowUs <= 2 * kGapUs) PauseUntilUs(targetUs);
 
   std::memcpy(transmitBuffer.get(), commandBlock, kCommandBlockSize);
   int attempts = attemptsPerCommand;
@@ -77,7 +79,7 @@ LinkResult PacketLink::AwaitCompletion(uint32_t timeoutMs) {
     result = byte == kCompleted ? LinkResult::Ok : LinkResult::CameraError;
     break;
   }
-  lastExchangeTime = NowMs();
+  MarkExchange();
   return result;
 }
 

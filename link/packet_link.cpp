@@ -17,7 +17,22 @@ uint16_t ClampToBuffer(uint16_t count) { return static_cast<uint16_t>(std::min<s
 
 }  // namespace
 
-PacketLink::PacketLink(SerialBackend& serialBackend) : backend(serialBackend) { lastExchangeTime = NowMs(); }
+PacketLink::PacketLink(SerialBackend& serialBackend) : backend(serialBackend) { MarkExchange(); }
+
+void PacketLink::MarkExchange(uint32_t aheadMs) {
+  lastExchangeUs = NowUs() + uint64_t{aheadMs} * kClockUsPerMs;
+  lastExchangeTime = static_cast<uint32_t>(lastExchangeUs / kClockUsPerMs);
+}
+
+uint64_t PacketLink::LastExchangeUs() const {
+  if (static_cast<uint32_t>(lastExchangeUs / kClockUsPerMs) == lastExchangeTime) return lastExchangeUs;
+  // Set by its millisecond value alone: place it relative to the clock,
+  // ahead or behind, in the 32-bit window around now.
+  const uint64_t nowMs = NowUs() / kClockUsPerMs;
+  const int64_t behindMs = static_cast<int32_t>(static_cast<uint32_t>(nowMs) - lastExchangeTime);
+  const int64_t atMs = static_cast<int64_t>(nowMs) - behindMs;
+  return atMs > 0 ? static_cast<uint64_t>(atMs) * kClockUsPerMs : 0;
+}
 
 // Destruction only lets go: the owner closes the port first when it wants the
 // queues discarded.
@@ -75,7 +90,7 @@ LinkResult PacketLink::OpenPort(int number) {
   transmitBuffer = std::move(transmit);
   receptionBuffer = std::move(reception);
   attemptsPerCommand = protocol::kAttemptsPerCommand;
-  lastExchangeTime = NowMs() + ToMs(protocol::kCommandGap);
+  MarkExchange(ToMs(protocol::kCommandGap));
   hostSpeedCode = 1;
   return LinkResult::Ok;
 }
@@ -150,10 +165,15 @@ LinkResult PacketLink::WriteOut(uint32_t budgetMs) {
       timeouts.writeTotalMultiplier = ToMs(protocol::kWritePerByte);
       timeouts.writeTotalConstant = 0;
       if (!port->SetTimeouts(timeouts)) return LinkResult::PortError;
-      // Returns once the bytes have left the driver, or after 50 ms a byte;
-      // the count written is not examined.
+      // Returns once the bytes have left the driver, or after 50 ms a byte.
+      // Bytes that could not leave in that time (a line held by flow
+      // control, a stalled adapter) never reached the camera: that is a
+      // time-out like a reply that does not come, not a success.
+      const uint16_t count = ClampToBuffer(transmitCount);
       size_t written = 0;
-      if (port->Write(transmitBuffer.get(), ClampToBuffer(transmitCount), written)) return LinkResult::Ok;
+      if (port->Write(transmitBuffer.get(), count, written)) {
+        return written >= count ? LinkResult::Ok : LinkResult::NoResponse;
+      }
       port->ClearError(counts);
       return LinkResult::PortError;
     }

@@ -50,6 +50,13 @@ class PacketLink : public CameraDevice {
   LinkResult ReceivePacket(uint8_t* destination, int32_t wanted);
   LinkResult SendDataPacket(const uint8_t* source, int16_t size);
 
+  // Notes that an exchange ends now (or `aheadMs` from now, after an open):
+  // sets lastExchangeTime and lastExchangeUs together.
+  void MarkExchange(uint32_t aheadMs = 0);
+  // When the last exchange ended, in microseconds. Where only
+  // lastExchangeTime was set, the start of that millisecond.
+  uint64_t LastExchangeUs() const;
+
   bool PortOpen() const { return port != nullptr; }
   // True when some OpenPort of this link failed for lack of permission.
   bool PermissionDenied() const { return permissionDenied; }
@@ -65,6 +72,10 @@ class PacketLink : public CameraDevice {
   uint16_t expectedCount = 0;
   int16_t attemptsPerCommand = protocol::kAttemptsPerCommand;
   uint32_t lastExchangeTime = 0;
+  // The same moment to the microsecond: the gap before the next command
+  // block is counted from here, so it is never cut short by the truncation
+  // of the millisecond clock. MarkExchange sets both.
+  uint64_t lastExchangeUs = 0;
 
   // Why the last OpenPort failed (errno; 0 when it did not).
   int lastOpenError = 0;

@@ -81,10 +81,13 @@ inline constexpr size_t kFirmwareBlockSize = 256;
 inline constexpr int kFirmwareBlocks = 2048;
 inline constexpr uint16_t kChecksumArgument = 19;
 
-// Line speeds by speed code 1..5.
+// Line speeds by speed code 1..5. At code 4 the host runs the camera's own
+// 57600: an old PC UART asked for 56000 made 57600 anyway (divisor 2 of
+// 115200), but USB adapters make 55944 to 56074, 2.7-2.9 % off the camera,
+// more than a UART tolerates.
 inline constexpr int kMinSpeedCode = 1;
 inline constexpr int kMaxSpeedCode = 5;
-inline constexpr uint32_t kHostBaud[6] = {0, 9600, 19200, 38400, 56000, 115200};
+inline constexpr uint32_t kHostBaud[6] = {0, 9600, 19200, 38400, 57600, 115200};
 inline constexpr uint32_t kCameraBaud[6] = {0, 9600, 19200, 38400, 57600, 115200};
 // Bytes 2 and 3 of the speed command: the speed's first digits as hex digits.
 inline constexpr uint8_t kSpeedDigits[6][2] = {

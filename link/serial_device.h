@@ -44,6 +44,15 @@ struct QueueCounts {
 
 enum class Queue : uint8_t { Input, Output };
 
+// Line errors the driver counted since the device was opened.
+struct LineErrorCounts {
+  uint32_t frame = 0;    // a byte without its stop bit: usually the wrong speed
+  uint32_t overrun = 0;  // bytes lost because the receiver was not read in time
+  uint32_t parity = 0;
+  uint32_t brk = 0;      // breaks received
+  bool operator==(const LineErrorCounts&) const = default;
+};
+
 // One open serial device. Every call returns false when the platform refused
 // it; LastError() then tells why (an errno value, 0 when none applies).
 // The destructor closes the device.
@@ -67,6 +76,9 @@ class SerialDevice {
   virtual bool SetBreak() = 0;
   virtual bool ClearBreak() = 0;
   virtual int LastError() const = 0;
+  // The driver's line error counts as read by the latest ClearError; false
+  // where the driver keeps none.
+  virtual bool GetLineErrors(LineErrorCounts& /*counts*/) { return false; }
 };
 
 // Opens the devices COM1 to COM9 (by those names) for exclusive use.

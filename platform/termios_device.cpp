@@ -78,13 +78,27 @@ tcflag_t SizeFlag(uint8_t byteSize) {
   }
 }
 
+// Flow control off, as a Windows port starts and as the common serial
+// libraries open a port: settings survive between opens, and CRTSCTS left by
+// another program on a three-wire cable (CTS never rises) would keep every
+// byte in the adapter and make close() wait 30 s for them.
+void WithoutFlowControl(termios2& t) {
+  t.c_cflag &= ~CRTSCTS;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+}
+
+bool RateClose(uint32_t made, uint32_t asked, uint32_t percent) {
+  const uint64_t off = made > asked ? made - asked : asked - made;
+  return off * 100 <= uint64_t{asked} * percent;
+}
+
 // Binary transfers: nothing on the way in or out is translated, echoed,
 // taken as a signal or as in-band flow control. XON/XOFF is cleared along
 // with the rest: a tty's default has IXON on, and firmware bytes 0x11 and
 // 0x13 would vanish.
 void MakeRaw(termios2& t) {
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXON | IXOFF |
-                 IXANY | IMAXBEL);
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IMAXBEL);
+  WithoutFlowControl(t);
   t.c_oflag &= ~OPOST;
   t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   // Reads never block in the driver; the time-outs are ours, in poll().
@@ -118,23 +132,74 @@ std::unique_ptr<TermiosDevice> TermiosDevice::Open(TtyIo& io, const std::string&
   // updater, also when run as root, which TIOCEXCL does not stop).
   if (io.Flock(fd, LOCK_EX | LOCK_NB) != 0) return giveUp(errno == EWOULDBLOCK ? EBUSY : errno);
   if (io.SetExclusive(fd, true) != 0) return giveUp(errno);
+  termios2 working = original;
+  WithoutFlowControl(working);
+  if (io.SetAttributes(fd, working) != 0) return giveUp(errno);
   // Level converters powered from the handshake lines need DTR and RTS up,
   // as a Windows port has them after opening. A pty has no modem lines.
   io.RaiseModemLines(fd, TIOCM_DTR | TIOCM_RTS);
   error = 0;
-  return std::unique_ptr<TermiosDevice>(new TermiosDevice(io, fd, original));
+  std::unique_ptr<TermiosDevice> device(new TermiosDevice(io, fd, original));
+  device->RequestLowLatency();
+  device->ReadErrorCounts();
+  return device;
 }
 
 TermiosDevice::TermiosDevice(TtyIo& io, int fd, const termios2& original)
     : io(io), fd(fd), original(original), baudRate(OutputRate(original)) {}
 
+// FTDI's latency timer holds a short reply up to 16 ms, about three times a
+// block. Ordinary users may set the flag on ftdi_sio; a driver without
+// serial info (ENOTTY, every pty) or a refusal (EPERM) leaves it as it is.
+void TermiosDevice::RequestLowLatency() {
+  serial_struct info{};
+  if (io.GetSerialInfo(fd, info) != 0) return;
+  if (info.flags & ASYNC_LOW_LATENCY) return;
+  originalSerial = info;
+  info.flags |= ASYNC_LOW_LATENCY;
+  restoreSerialInfo = io.SetSerialInfo(fd, info) == 0;
+}
+
 TermiosDevice::~TermiosDevice() {
-  // Bytes still queued would make close() wait for them (up to 30 s on a
-  // line held by flow control); everything the link sent has left already.
-  io.Flush(fd, TCOFLUSH);
+  // The FIFO's last bytes go out at the link's settings, not the restored ones.
+  AwaitLineIdle();
+  // Bytes still counted would make close() wait for them; everything the
+  // link sent has left already.
+  int queued = 0;
+  if (io.OutputQueue(fd, queued) == 0 && queued > 0) io.Flush(fd, TCOFLUSH);
+  if (restoreSerialInfo) io.SetSerialInfo(fd, originalSerial);
   io.SetAttributes(fd, original);
   io.SetExclusive(fd, false);
-  io.Close(fd);
+  // Whatever the adapter still holds (a stalled queue, flow control from the
+  // restored settings), the caller is not held longer than this.
+  io.CloseWithin(fd, kCloseLimitMs);
+}
+
+void TermiosDevice::AwaitLineIdle() { PauseUntilUs(lineIdleUs); }
+
+void TermiosDevice::ReadErrorCounts() {
+  if (!countsAvailable) return;
+  serial_icounter_struct now{};
+  if (io.GetErrorCounts(fd, now) != 0) {
+    countsAvailable = false;  // ENOTTY/EINVAL: the driver keeps none; never ask again
+    return;
+  }
+  if (!haveCounts) {
+    openCounts = now;
+    haveCounts = true;
+  }
+  // Counts since the open; the driver's run from when it was loaded.
+  errors.frame = static_cast<uint32_t>(now.frame - openCounts.frame);
+  errors.overrun = static_cast<uint32_t>(now.overrun - openCounts.overrun + now.buf_overrun -
+                                         openCounts.buf_overrun);
+  errors.parity = static_cast<uint32_t>(now.parity - openCounts.parity);
+  errors.brk = static_cast<uint32_t>(now.brk - openCounts.brk);
+}
+
+bool TermiosDevice::GetLineErrors(LineErrorCounts& counts) {
+  if (!haveCounts) return false;
+  counts = errors;
+  return true;
 }
 
 bool TermiosDevice::Fail(int error) {
@@ -178,6 +243,7 @@ bool TermiosDevice::SetSettings(const LineSettings& settings) {
     return Fail(EINVAL);
   termios2 t{};
   if (io.GetAttributes(fd, t) != 0) return Fail(errno);
+  const termios2 before = t;
   MakeRaw(t);
   t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CBAUD | CIBAUD);
   t.c_cflag |= SizeFlag(settings.byteSize) | CREAD | CLOCAL;
@@ -188,19 +254,32 @@ bool TermiosDevice::SetSettings(const LineSettings& settings) {
     t.c_iflag |= INPCK;
   else
     t.c_iflag &= ~INPCK;
-  // Any rate, 56000 included, as a plain number; input follows output
+  // Any rate, also one without a B-constant, as a plain number; input follows output
   // because the input speed bits are left at 0.
   t.c_cflag |= BOTHER;
   t.c_ospeed = settings.baudRate;
   t.c_ispeed = settings.baudRate;
+  AwaitLineIdle();
   if (io.SetAttributes(fd, t) != 0) return Fail(errno);
+  // Adapters make a rate from their own divisors, and some fall back to
+  // 9600 for one they cannot make; the drivers that know write back what
+  // they set. Off by more than a UART tolerates, the line is useless: go
+  // back to the settings before and report the change as failed.
+  termios2 made{};
+  if (io.GetAttributes(fd, made) != 0) return Fail(errno);
+  if (!RateClose(OutputRate(made), settings.baudRate, kRateTolerancePercent)) {
+    io.SetAttributes(fd, before);
+    return Fail(EINVAL);
+  }
   baudRate = settings.baudRate;
   abortOnError = settings.abortOnError;
   return true;
 }
 
 bool TermiosDevice::ClearError(QueueCounts& counts) {
-  // No sticky error state to clear on a tty: this only reads the counts.
+  // No sticky error state to clear on a tty: this only reads the counts,
+  // and the driver's line error counts where it has them.
+  ReadErrorCounts();
   int in = 0, out = 0;
   if (io.InputQueue(fd, in) != 0) return Fail(errno);
   if (io.OutputQueue(fd, out) != 0) return Fail(errno);
@@ -277,6 +356,7 @@ bool TermiosDevice::Write(const uint8_t* buffer, size_t count, size_t& written) 
   const bool limited =
       TotalLimit(timeouts.writeTotalMultiplier, timeouts.writeTotalConstant, count, limitMs);
   const uint32_t start = NowMs();
+  const uint64_t startUs = NowUs();
   IdlePacer idle;
   size_t sent = 0;
   while (sent < count) {
@@ -302,6 +382,12 @@ bool TermiosDevice::Write(const uint8_t* buffer, size_t count, size_t& written) 
   int queued = 0;
   if (!AwaitDrain(start, limited, limitMs, queued)) return false;
   written = sent - std::min(sent, static_cast<size_t>(queued));
+  // What did not leave in time must not leave later, in the middle of
+  // whatever the link does next: the caller sees a short write.
+  if (written < sent) io.Flush(fd, TCOFLUSH);
+  // From the write's start, every byte takes its 10 bit times on the line.
+  const uint64_t rate = std::max<uint32_t>(baudRate, 1);
+  lineIdleUs = std::max(lineIdleUs, startUs) + (uint64_t{written} * kBitsPerByte * 1'000'000 + rate - 1) / rate;
   return true;
 }
 
@@ -330,6 +416,9 @@ bool TermiosDevice::AwaitDrain(uint32_t startMs, bool limited, uint32_t limitMs,
 }
 
 bool TermiosDevice::SetBreak() {
+  AwaitLineIdle();
+  // A driver without break support refuses (ENOTTY, EINVAL, EIO): reported,
+  // so the caller and the trace can say so.
   if (io.Break(fd, true) != 0) return Fail(errno);
   return true;
 }

@@ -31,9 +31,21 @@ class TermiosDevice final : public SerialDevice {
   bool SetBreak() override;
   bool ClearBreak() override;
   int LastError() const override { return lastError; }
+  bool GetLineErrors(LineErrorCounts& counts) override;
+
+  // Longest that closing the device may hold the caller.
+  static constexpr int kCloseLimitMs = 500;
+  // A rate read back further than this from the one asked is a failed change.
+  static constexpr uint32_t kRateTolerancePercent = 2;
 
  private:
   TermiosDevice(TtyIo& io, int fd, const termios2& original);
+  // Asks the driver for low latency (FTDI's 16 ms timer down to 1 ms).
+  void RequestLowLatency();
+  void ReadErrorCounts();
+  // Waits until the last byte written has had its line time: the adapter's
+  // FIFO, which neither TIOCOUTQ nor a discard reaches, may still hold it.
+  void AwaitLineIdle();
   bool Fail(int error);
   bool CheckSignals(short revents);
   // Sleeps while the output queue empties, at most until `limitMs` after
@@ -43,6 +55,14 @@ class TermiosDevice final : public SerialDevice {
   TtyIo& io;
   int fd;
   termios2 original;
+  // When the last byte written has left the line at the rate it went at.
+  uint64_t lineIdleUs = 0;
+  bool restoreSerialInfo = false;
+  serial_struct originalSerial{};
+  bool countsAvailable = true;  // until the driver refuses TIOCGICOUNT
+  bool haveCounts = false;
+  serial_icounter_struct openCounts{};
+  LineErrorCounts errors;
   Timeouts timeouts;
   uint32_t baudRate;
   // No POSIX driver refuses I/O after a line error; kept so the settings

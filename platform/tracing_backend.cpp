@@ -1,6 +1,7 @@
 #include "platform/tracing_backend.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "link/clock.h"
 
@@ -28,7 +29,16 @@ class TracingDevice final : public SerialDevice {
     return true;
   }
   bool ClearError(QueueCounts& counts) override {
-    return Checked(inner->ClearError(counts), "clear error");
+    if (!Checked(inner->ClearError(counts), "clear error")) return false;
+    // The driver's error counts, whenever they have moved: frame errors
+    // that rise while the camera talks mean the speeds do not match.
+    LineErrorCounts errors;
+    if (inner->GetLineErrors(errors) && !(errors == shownErrors)) {
+      Line() << "LINE ERRORS frame " << errors.frame << " overrun " << errors.overrun << " parity "
+             << errors.parity << " break " << errors.brk << '\n';
+      shownErrors = errors;
+    }
+    return true;
   }
   bool Purge(Queue queue) override {
     bool ok = Checked(inner->Purge(queue), "purge");
@@ -51,10 +61,15 @@ class TracingDevice final : public SerialDevice {
     if (written > 0) Bytes("TX", buffer, written);
     return Checked(ok, "write");
   }
+  // A refused break is named as such: the camera's reset to 9600 relies on it.
   bool SetBreak() override {
-    bool ok = Checked(inner->SetBreak(), "break on");
-    if (ok) Line() << "BREAK on\n";
-    return ok;
+    if (inner->SetBreak()) {
+      Line() << "BREAK on\n";
+      return true;
+    }
+    const int error = inner->LastError();
+    Line() << "BREAK refused by the driver errno " << error << " (" << std::strerror(error) << ")\n";
+    return false;
   }
   bool ClearBreak() override {
     bool ok = Checked(inner->ClearBreak(), "break off");
@@ -62,6 +77,7 @@ class TracingDevice final : public SerialDevice {
     return ok;
   }
   int LastError() const override { return inner->LastError(); }
+  bool GetLineErrors(LineErrorCounts& counts) override { return inner->GetLineErrors(counts); }
 
  private:
   std::ostream& Line() { return out << NowMs() << ' '; }
@@ -83,6 +99,7 @@ class TracingDevice final : public SerialDevice {
   std::unique_ptr<SerialDevice> inner;
   std::string name;
   std::ostream& out;
+  LineErrorCounts shownErrors;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include <asm/termbits.h>  // struct termios2, BOTHER; never mix with <termios.h>
+#include <linux/serial.h>   // struct serial_struct, serial_icounter_struct
 #include <sys/types.h>
 
 #include <cstddef>
@@ -12,6 +13,10 @@ class TtyIo {
   virtual ~TtyIo() = default;
   virtual int Open(const char* path, int flags) = 0;
   virtual int Close(int fd) = 0;
+  // close() that returns within `limitMs` even when the driver holds it (a
+  // tty's close waits up to its closing wait, 30 s by default, for bytes
+  // the line cannot send); the close then finishes in the background.
+  virtual int CloseWithin(int fd, int limitMs) = 0;
   virtual int Flock(int fd, int operation) = 0;
   // TIOCEXCL / TIOCNXCL: refuse (or allow again) further opens of the tty.
   virtual int SetExclusive(int fd, bool on) = 0;
@@ -25,6 +30,13 @@ class TtyIo {
   virtual int OutputQueue(int fd, int& count) = 0;
   // TIOCSBRK / TIOCCBRK.
   virtual int Break(int fd, bool on) = 0;
+  // TIOCGSERIAL / TIOCSSERIAL: the driver's serial info (ASYNC_LOW_LATENCY
+  // in `flags`). Many drivers and every pty refuse them with ENOTTY.
+  virtual int GetSerialInfo(int fd, serial_struct& info) = 0;
+  virtual int SetSerialInfo(int fd, const serial_struct& info) = 0;
+  // TIOCGICOUNT: the driver's running counts of frame, overrun, parity and
+  // break events since it was loaded; ENOTTY/EINVAL where it keeps none.
+  virtual int GetErrorCounts(int fd, serial_icounter_struct& counts) = 0;
   // TIOCMBIS: raise the modem-control lines in `bits` (TIOCM_DTR, ...).
   virtual int RaiseModemLines(int fd, int bits) = 0;
   virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${JT605FW_BENCH_DIR:-$here/build-bench}
 quick=0
 [[ "${1:-}" == --quick ]] && quick=1
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JT605FW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJT605FW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$jobs" --target jt605bench jt605sim jt605fw-cli
@@ -47,8 +47,9 @@ fi
   echo "# Benchmark results"
   echo
   echo "Made by \`scripts/bench.sh$([[ $quick == 1 ]] && echo ' --quick')\` on $(date -u '+%Y-%m-%d') ($(nproc) CPUs, $(uname -r))."
-  echo "Targets: wall/floor <= 1.02 for the paced download; CPU <= 1% of wall; peak memory"
-  echo "jt605fw-cli <= 20 MB, jt605fw <= 120 MB. docs/hardening.md explains each column."
+  echo "Targets: jt605fw-cli download wall/floor <= 1.005 unpaced and <= 1.003 paced, CPU <= 0.5% of"
+  echo "wall; the desktop program wall/floor <= 1.02 paced, CPU <= 1%; peak memory jt605fw-cli <= 20 MB,"
+  echo "jt605fw <= 120 MB. docs/hardening.md explains each column."
   echo
   "$bench" table "$results" || true
 } >"$here/bench/RESULTS.md"

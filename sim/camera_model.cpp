@@ -9,8 +9,8 @@ using namespace camera_protocol;
 
 namespace {
 
-// Speed codes are compared, not rates: at code 4 the host runs 56000 and
-// the camera 57600 bit/s, close enough for a UART to understand.
+// Speed codes are compared, not rates: the host's and the camera's table
+// name the same rates, but a host could run another close to them.
 int SpeedCodeOf(uint32_t baud) {
   for (int c = kMinSpeedCode; c <= kMaxSpeedCode; ++c)
     if (kHostBaud[c] == baud || kCameraBaud[c] == baud) return c;
@@ -157,8 +157,8 @@ void CameraModel::CommandBlock(uint64_t firstAtUs, uint64_t atUs) {
     record.gapsChecked++;
     record.gapTotalUs += gap;
     if (record.minGapUs < 0 || gap < record.minGapUs) record.minGapUs = gap;
-    if (gap + static_cast<int64_t>(options.timings.gapToleranceUs) < static_cast<int64_t>(kRequiredGapUs))
-      record.gapViolations++;
+    // No allowance: the host counts the gap to the microsecond.
+    if (gap < static_cast<int64_t>(kRequiredGapUs)) record.gapViolations++;
   }
 
   if (silent) return;

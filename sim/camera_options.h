@@ -30,7 +30,6 @@ struct CameraTimings {
   uint64_t completionDelayUs = 300;   // end of the exchange -> completion byte
   uint64_t beginDelayUs = 2000;       // erasing before the completion of 0x1E
   uint64_t handshakeDelayUs = 300;    // request -> reply
-  uint64_t gapToleranceUs = 1000;     // the host's clock counts whole ms
   uint64_t partialResetUs = 50000;    // a half-received block or packet this stale is dropped
   uint64_t packetWaitUs = 3000000;    // after accepting 0x1D, how long the packet may take to start
 };

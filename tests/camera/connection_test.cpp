@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangeSpeedTo,
                          ::testing::Values(SpeedCase{1, 0x96, 0x00, 9600, 9600},
                                            SpeedCase{2, 0x19, 0x20, 19200, 19200},
                                            SpeedCase{3, 0x38, 0x40, 38400, 38400},
-                                           SpeedCase{4, 0x57, 0x60, 56000, 57600},
+                                           SpeedCase{4, 0x57, 0x60, 57600, 57600},
                                            SpeedCase{5, 0x11, 0x52, 115200, 115200}));
 
 TEST_F(CameraConnection, RefusedSpeedLeavesTheHostAlone) {

@@ -253,4 +253,38 @@ TEST_F(TerminalUpdate, InfoWithoutCamera) {
   EXPECT_NE(err.str().find("Camera can not be found."), std::string::npos);
 }
 
+// A failure says what the line showed: a break the driver refused (the
+// camera's reset needs it) or frame errors (the speeds differ).
+TEST_F(TerminalUpdate, FailuresSayWhatTheLineShowed) {
+  const struct {
+    const char* what;
+    bool info;
+    bool refuseBreak;
+    uint32_t frameErrors;
+    std::vector<std::string> said;
+    std::vector<std::string> notSaid;
+  } cases[] = {
+      {"nothing seen", false, false, 0, {"Camera can not be found."}, {"break", "framing"}},
+      {"refused break", false, true, 0, {"COM1", "could not send a break (Invalid argument)", "9600 bit/s"}, {"framing"}},
+      {"refused break, info", true, true, 0, {"could not send a break (Invalid argument)"}, {"framing"}},
+      {"frame errors", false, false, 12,
+       {"received 12 bytes with framing errors: the line speed does not match the camera's."}, {"break"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    err.str("");
+    CameraOptions silent;
+    silent.faults.silent = true;
+    Camera(silent);
+    line.FailCall(1, FakeLine::Call::SetBreak, c.refuseBreak ? 100 : 0, EINVAL);
+    LineErrorCounts counts;
+    counts.frame = c.frameErrors;
+    line.SetLineErrors(1, counts);
+    const int status = c.info ? RunInfoCommand(options, line, out, err) : Run(FirmwareBytes("0102"));
+    EXPECT_EQ(status, 1);
+    for (const std::string& text : c.said) EXPECT_NE(err.str().find(text), std::string::npos) << err.str();
+    for (const std::string& text : c.notSaid) EXPECT_EQ(err.str().find(text), std::string::npos) << err.str();
+  }
+}
+
 }  // namespace

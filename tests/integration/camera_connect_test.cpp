@@ -1,4 +1,9 @@
 // Connecting to the simulated camera through the real serial backend.
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +46,55 @@ TEST_F(ConnectOnPty, OrdinaryModeCameraIsReadSwitchedAndSpedUp) {
   EXPECT_EQ(s.Number("gap_violations"), 0) << s.text;
   EXPECT_EQ(s.Number("dropped_bytes"), 0) << s.text;
   EXPECT_EQ(s.Number("speed_changes"), 1) << s.text;
+}
+
+// The termios flags of the tty at `path`, as another program sees them.
+bool ReadFlags(const std::string& path, termios2& t) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool ok = ::ioctl(fd, TCGETS2, &t) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool AddFlags(const std::string& path, tcflag_t cflag, tcflag_t iflag) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  termios2 t{};
+  bool ok = ::ioctl(fd, TCGETS2, &t) == 0;
+  t.c_cflag |= cflag;
+  t.c_iflag |= iflag;
+  ok = ok && ::ioctl(fd, TCSETS2, &t) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Speed code 4 runs the camera's own 57600 on the host too, and a port that
+// another program left with flow control is found as it was left.
+TEST_F(ConnectOnPty, SpeedCodeFourOnAPortLeftWithFlowControl) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({"--start-update-mode"}, 5)) << sim.Error();
+  ASSERT_TRUE(AddFlags(sim.DevicePath(), CRTSCTS, IXOFF));
+  ConnectRecords r;
+  {
+    RealLink real;
+    real.link.Connect(5, 4, &r.summary, &r.identity, &r.answeredAtOnce);
+    EXPECT_EQ(real.link.GetUserResult(), 0);
+    EXPECT_EQ(real.link.hostSpeedCode, 4);
+    EXPECT_EQ(real.link.Disconnect(), LinkResult::Ok);
+  }
+  termios2 after{};
+  ASSERT_TRUE(ReadFlags(sim.DevicePath(), after));
+  EXPECT_TRUE(after.c_cflag & CRTSCTS) << "the settings found are restored at close";
+  EXPECT_TRUE(after.c_iflag & IXOFF);
+  ASSERT_TRUE(sim.Stop()) << sim.Error();
+  const SimSummary& s = sim.Summary();
+  // The end command went at the host's rate for code 4 and was understood.
+  EXPECT_EQ(s.Commands(0x41), 1) << s.text;
+  EXPECT_EQ(s.Commands(0xAE), 1) << s.text;
+  EXPECT_TRUE(s.text.find("\"end_completed\":true") != std::string::npos) << s.text;
+  EXPECT_EQ(s.Number("dropped_bytes"), 0) << s.text;
+  EXPECT_EQ(s.Number("gap_violations"), 0) << s.text;
 }
 
 TEST_F(ConnectOnPty, UpdateModeCameraAnswersTheFirstHandshake) {

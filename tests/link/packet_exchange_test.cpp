@@ -80,6 +80,28 @@ TEST_P(CommandGapTest, BlockLeavesNoEarlierThanTheGapAfterTheCompletion) {
 INSTANTIATE_TEST_SUITE_P(Delays, CommandGapTest,
                          ::testing::Values(Gap{0, 100}, Gap{30, 100}, Gap{99, 100}, Gap{100, 100}, Gap{300, 300}));
 
+// The gap is counted to the microsecond: a completion byte read late in a
+// millisecond must not let the next block leave early in another one.
+TEST_F(ExchangeTest, GapIsCountedToTheMicrosecondFromTheCompletion) {
+  for (uint64_t offsetUs : {0u, 1u, 700u, 999u}) {
+    SCOPED_TRACE(offsetUs);
+    PauseMs(300);
+    line.GetClock().AdvanceUs(offsetUs);
+    ScriptedPeer camera(line);
+    camera.ExpectCommand(kOpStatus).Answer({kAccept});
+    line.DeliverAfterMs(1, {kCompleted}, 0);
+    ASSERT_EQ(link.AwaitCompletion(3000), LinkResult::Ok);
+    const uint64_t completedUs = line.GetClock().NowUs();
+    const size_t before = EventsOf(Kind::HostBytes).size();
+    EXPECT_EQ(link.SendCommand(), LinkResult::Ok);
+    const auto writes = EventsOf(Kind::HostBytes);
+    ASSERT_EQ(writes.size(), before + 1);
+    EXPECT_EQ(writes.back().atUs - completedUs, 100'000u)
+        << "expected the block 100.000 ms after the completion, got "
+        << (writes.back().atUs - completedUs) / 1000.0 << " ms";
+  }
+}
+
 TEST_F(ExchangeTest, GapHoldsAcrossTheWrapOfTheClock) {
   VirtualClock wrapClock(0xFFFFFFB0u);
   FakeLine wrapLine(wrapClock);

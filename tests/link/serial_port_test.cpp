@@ -212,7 +212,7 @@ TEST_P(SetHostSpeedTest, SetsTheRateAndDiscardsBothQueues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, SetHostSpeedTest,
-                         ::testing::Values(Speed{1, 9600}, Speed{2, 19200}, Speed{3, 38400}, Speed{4, 56000},
+                         ::testing::Values(Speed{1, 9600}, Speed{2, 19200}, Speed{3, 38400}, Speed{4, 57600},
                                            Speed{5, 115200}));
 
 class BadSpeedTest : public LinkTest, public ::testing::WithParamInterface<int> {};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -47,17 +48,32 @@ std::vector<uint8_t> FakeTtyIo::LineBytes() const {
 }
 
 uint64_t FakeTtyIo::ByteUs() const {
-  uint32_t rate = attributes.c_ospeed != 0 ? attributes.c_ospeed : 9600;
+  uint32_t rate = lineRate != 0 ? lineRate : attributes.c_ospeed != 0 ? attributes.c_ospeed : 9600;
   return 10'000'000ULL / rate;
+}
+
+bool FakeTtyIo::Sending() const { return !stuck && !(ctsLow && (attributes.c_cflag & CRTSCTS)); }
+
+uint64_t FakeTtyIo::HoldUs() const {
+  if (latencyUs == 0) return 0;
+  return (serialFlags & ASYNC_LOW_LATENCY) ? 1000 : latencyUs;
+}
+
+size_t FakeTtyIo::Counted() const { return outQueue.size() - std::min(outQueue.size(), fifoDepth); }
+
+// They still go out, but at the new settings or cut by the break.
+void FakeTtyIo::GarbleInFlight() {
+  Update();
+  garbled.insert(garbled.end(), outQueue.begin(), outQueue.end());
 }
 
 void FakeTtyIo::Update() {
   const uint64_t now = clock.NowUs();
-  while (!pending.empty() && pending.front().first <= now) {
+  while (!pending.empty() && pending.front().first + HoldUs() <= now) {
     inQueue.push_back(pending.front().second);
     pending.pop_front();
   }
-  while (!stuck && !outQueue.empty() && headDoneUs <= now) {
+  while (Sending() && !outQueue.empty() && headDoneUs <= now) {
     line.push_back({headDoneUs, outQueue.front()});
     outQueue.pop_front();
     headDoneUs += ByteUs();
@@ -77,7 +93,26 @@ int FakeTtyIo::Open(const char* path, int flags) {
   return kFd;
 }
 
+bool FakeTtyIo::CloseWait(uint64_t limitUs) {
+  Update();
+  if (outQueue.empty()) return false;
+  const uint64_t drainedUs = Sending() ? headDoneUs + (outQueue.size() - 1) * ByteUs() : UINT64_MAX;
+  const uint64_t startUs = clock.NowUs();
+  const uint64_t endUs = std::min({drainedUs, startUs + closingWaitUs, startUs + limitUs});
+  clock.AdvanceToUs(endUs);
+  Update();
+  const bool gaveUp = !outQueue.empty();
+  outQueue.clear();
+  return gaveUp;
+}
+
+int FakeTtyIo::CloseWithin(int fd, int limitMs) {
+  closedInBackground = CloseWait(static_cast<uint64_t>(limitMs) * 1000);
+  return Close(fd);
+}
+
 int FakeTtyIo::Close(int fd) {
+  if (isOpen) CloseWait(UINT64_MAX);
   EXPECT_EQ(fd, kFd);
   EXPECT_TRUE(isOpen) << "closed twice";
   isOpen = false;
@@ -107,8 +142,11 @@ int FakeTtyIo::GetAttributes(int, termios2& result) {
 
 int FakeTtyIo::SetAttributes(int, const termios2& value) {
   if (Gone()) return Refuse(EIO);
-  Update();  // bytes already sent went at the old speed
+  GarbleInFlight();  // bytes already sent went at the old speed
   attributes = value;
+  const uint32_t asked = attributes.c_ospeed;
+  lineRate = makeRate ? makeRate(asked) : asked;
+  if (reportRate) attributes.c_ospeed = attributes.c_ispeed = reportRate(asked, lineRate);
   return 0;
 }
 
@@ -117,7 +155,9 @@ int FakeTtyIo::Flush(int, int queue) {
   Update();
   flushes.push_back(queue);
   if (queue == TCIFLUSH || queue == TCIOFLUSH) inQueue.clear();
-  if (queue == TCOFLUSH || queue == TCIOFLUSH) outQueue.clear();
+  // A discard does not reach the chip's FIFO, which holds the oldest bytes.
+  if (queue == TCOFLUSH || queue == TCIOFLUSH)
+    outQueue.resize(std::min(outQueue.size(), fifoDepth + inFlightDepth));
   return 0;
 }
 
@@ -131,13 +171,38 @@ int FakeTtyIo::InputQueue(int, int& count) {
 int FakeTtyIo::OutputQueue(int, int& count) {
   if (Gone()) return Refuse(EIO);
   Update();
-  count = static_cast<int>(outQueue.size());
+  count = static_cast<int>(Counted());
   return 0;
 }
 
 int FakeTtyIo::Break(int, bool on) {
   if (Gone()) return Refuse(EIO);
+  if (breakError != 0) return Refuse(breakError);
+  if (on) GarbleInFlight();
   breaks.push_back(on);
+  if (on && breakCallUs > 0) clock.AdvanceUs(breakCallUs);
+  return 0;
+}
+
+int FakeTtyIo::GetSerialInfo(int, serial_struct& info) {
+  if (!serialInfo) return Refuse(ENOTTY);
+  info = serial_struct{};
+  info.flags = serialFlags;
+  info.closing_wait = static_cast<unsigned short>(closingWaitUs / 10'000);
+  return 0;
+}
+
+int FakeTtyIo::SetSerialInfo(int, const serial_struct& info) {
+  if (!serialInfo) return Refuse(ENOTTY);
+  if (serialInfoSetError != 0) return Refuse(serialInfoSetError);
+  serialFlags = info.flags;
+  serialSets++;
+  return 0;
+}
+
+int FakeTtyIo::GetErrorCounts(int, serial_icounter_struct& counts) {
+  if (!errorCounts) return Refuse(ENOTTY);
+  counts = icount;
   return 0;
 }
 
@@ -163,7 +228,7 @@ ssize_t FakeTtyIo::Read(int, void* buffer, size_t count) {
 ssize_t FakeTtyIo::Write(int, const void* buffer, size_t count) {
   if (Gone()) return Refuse(EIO);
   Update();
-  size_t room = driverCapacity - std::min(driverCapacity, outQueue.size());
+  size_t room = driverCapacity - std::min(driverCapacity, Counted());
   if (room == 0) return Refuse(EAGAIN);
   size_t n = std::min(count, room);
   if (outQueue.empty()) headDoneUs = clock.NowUs() + ByteUs();
@@ -176,7 +241,7 @@ short FakeTtyIo::Ready(short events) const {
   if (Gone()) return POLLIN | POLLOUT | POLLERR | POLLHUP;  // as the kernel for a hung-up tty
   short ready = 0;
   if ((events & POLLIN) && !inQueue.empty()) ready |= POLLIN;
-  if ((events & POLLOUT) && outQueue.size() < driverCapacity) ready |= POLLOUT;
+  if ((events & POLLOUT) && Counted() < driverCapacity) ready |= POLLOUT;
   return ready;
 }
 
@@ -192,11 +257,115 @@ int FakeTtyIo::Poll(int, short events, int timeoutMs, short& revents) {
   if (revents != 0) return 1;
   // Sleep until the first thing that could make it ready, or the time-out.
   uint64_t wake = clock.NowUs() + static_cast<uint64_t>(std::max(timeoutMs, 0)) * 1000;
-  if ((events & POLLIN) && !pending.empty()) wake = std::min(wake, pending.front().first);
-  if ((events & POLLOUT) && !stuck && !outQueue.empty()) wake = std::min(wake, headDoneUs);
+  if ((events & POLLIN) && !pending.empty()) wake = std::min(wake, pending.front().first + HoldUs());
+  if ((events & POLLOUT) && Sending() && !outQueue.empty()) wake = std::min(wake, headDoneUs);
   wake = std::min(wake, std::max(vanishUs, clock.NowUs()));
   clock.AdvanceToUs(wake);
   Update();
   revents = Ready(events);
   return revents != 0 ? 1 : 0;
+}
+
+// --- Adapter profiles ---------------------------------------------------------
+
+namespace {
+
+uint32_t Nearest(const std::vector<uint32_t>& rates, uint32_t asked) {
+  uint32_t best = rates.front();
+  for (uint32_t rate : rates)
+    if (std::llabs(int64_t(rate) - asked) < std::llabs(int64_t(best) - asked)) best = rate;
+  return best;
+}
+
+}  // namespace
+
+AdapterProfile Ftdi() {
+  return {"FTDI", [](FakeTtyIo& t) {
+            t.modemLines = true;
+            t.fifoDepth = 128;
+            t.latencyUs = 16'000;
+            t.serialInfo = true;
+            t.errorCounts = true;
+            t.makeRate = [](uint32_t asked) -> uint32_t {
+              // Divisor in eighths of 3 MHz; beyond its range the driver sets 9600.
+              const double eighths = std::round(3'000'000.0 * 8 / std::max<uint32_t>(asked, 1));
+              if (eighths < 8 || eighths > 16383 * 8 + 7) return 9600;
+              return static_cast<uint32_t>(std::lround(3'000'000.0 * 8 / eighths));
+            };
+            // The rate asked reads back, except the fallback.
+            t.reportRate = [](uint32_t asked, uint32_t made) { return made == 9600 ? made : asked; };
+          }};
+}
+
+AdapterProfile Pl2303() {
+  return {"PL2303", [](FakeTtyIo& t) {
+            t.modemLines = true;
+            t.fifoDepth = 256;
+            t.breakError = EINVAL;
+            t.makeRate = [](uint32_t asked) -> uint32_t {
+              static const std::vector<uint32_t> standard = {
+                  75, 150, 300, 600, 1200, 1800, 2400, 3600, 4800, 7200, 9600, 14400, 19200, 28800,
+                  38400, 57600, 115200, 230400, 460800, 614400, 921600, 1228800, 2457600, 3000000};
+              for (uint32_t rate : standard)
+                if (rate == asked) return rate;
+              // 12 MHz * 32 / (m * 4^e), m below 512.
+              uint64_t m = 384'000'000ULL / std::max<uint32_t>(asked, 1);
+              uint64_t scale = 1;
+              while (m >= 512) {
+                m /= 4;
+                scale *= 4;
+              }
+              return static_cast<uint32_t>(384'000'000ULL / (m * scale));
+            };
+            t.reportRate = [](uint32_t, uint32_t made) { return made; };
+          }};
+}
+
+AdapterProfile Ch340() {
+  return {"CH340", [](FakeTtyIo& t) {
+            t.modemLines = true;
+            t.fifoDepth = 32;
+            t.breakCallUs = 200'000;
+            t.makeRate = [](uint32_t asked) -> uint32_t {
+              uint32_t best = 0;
+              for (double clock : {12e6, 1.5e6, 187500.0, 23437.5}) {
+                const double d = std::clamp(std::round(clock / std::max<uint32_t>(asked, 1)), 2.0, 256.0);
+                const auto rate = static_cast<uint32_t>(std::lround(clock / d));
+                if (std::llabs(int64_t(rate) - asked) < std::llabs(int64_t(best) - asked)) best = rate;
+              }
+              return best;
+            };
+          }};
+}
+
+AdapterProfile Cp210x() {
+  return {"CP210x", [](FakeTtyIo& t) {
+            t.modemLines = true;
+            t.fifoDepth = 576;
+            t.makeRate = [](uint32_t asked) {
+              return Nearest({300, 600, 1200, 1800, 2400, 4000, 4800, 7200, 9600, 14400, 16000, 19200,
+                              28800, 38400, 51200, 56000, 57600, 64000, 76800, 115200, 128000, 153600,
+                              230400, 250000, 256000, 460800, 500000, 576000, 921600},
+                             asked);
+            };
+            t.reportRate = [](uint32_t, uint32_t made) { return made; };
+          }};
+}
+
+AdapterProfile LeftoverRtsCts() {
+  return {"LeftoverRtsCts", [](FakeTtyIo& t) {
+            t.modemLines = true;
+            t.initial.c_cflag |= CRTSCTS;
+            t.initial.c_iflag |= IXOFF;
+            t.attributes = t.initial;
+            t.ctsLow = true;
+          }};
+}
+
+AdapterProfile StalledQueue() {
+  return {"StalledQueue", [](FakeTtyIo& t) {
+            t.modemLines = true;
+            t.inFlightDepth = 64;
+            t.stuck = true;
+          }};
 }

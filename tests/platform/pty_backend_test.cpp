@@ -137,8 +137,8 @@ TEST_F(PtyBackendTest, CommandReplyPacketAcknowledgementAndSpeedChange) {
   ASSERT_EQ(link.SetHostSpeed(4), LinkResult::Ok);
   ASSERT_TRUE(pty.Settings(line));
   EXPECT_EQ(line.c_cflag & CBAUD, tcflag_t{BOTHER});
-  EXPECT_EQ(line.c_ospeed, 56000u);
-  EXPECT_EQ(line.c_ispeed, 56000u);
+  EXPECT_EQ(line.c_ospeed, 57600u);
+  EXPECT_EQ(line.c_ispeed, 57600u);
   EXPECT_EQ(link.hostSpeedCode, 4);
   link.ClosePort();
 }

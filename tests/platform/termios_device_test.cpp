@@ -191,11 +191,8 @@ TEST_F(DeviceTest, ClearErrorReportsBothQueueCounts) {
   OpenDevice();
   tty.stuck = true;
   tty.Arrive(clock.NowUs(), 3);
-  size_t written = 0;
-  Timeouts t;
-  t.writeTotalConstant = 1;
-  SetTimeouts(t);
-  ASSERT_TRUE(device->Write(reinterpret_cast<const uint8_t*>("abcde"), 5, written));
+  // Five bytes that the driver holds.
+  ASSERT_EQ(tty.Write(FakeTtyIo::kFd, "abcde", 5), 5);
   QueueCounts counts;
   ASSERT_TRUE(device->ClearError(counts));
   EXPECT_EQ(counts.inQueue, 3u);
@@ -385,6 +382,14 @@ TEST_F(DeviceTest, WriteTimeOutReportsHowManyBytesLeft) {
     EXPECT_TRUE(port->Write(data.data(), data.size(), written));
     EXPECT_EQ(written, c.expectedWritten);
     EXPECT_EQ(ElapsedUs() / kUsPerMs, c.expectedMs);
+    // What did not leave in time is discarded, so it cannot leave later in
+    // the middle of the next exchange.
+    line.stuck = false;
+    clock.AdvanceUs(1'000'000);
+    int queued = -1;
+    line.OutputQueue(FakeTtyIo::kFd, queued);
+    EXPECT_EQ(queued, 0);
+    EXPECT_EQ(line.LineBytes().size(), c.expectedWritten);
   }
 }
 

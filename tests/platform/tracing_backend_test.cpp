@@ -29,11 +29,18 @@ class StubDevice final : public SerialDevice {
     written = std::min(count, writeLimit);
     return Step();
   }
-  bool SetBreak() override { return Step(); }
+  bool SetBreak() override { return breakRefused == 0 && Step(); }
   bool ClearBreak() override { return Step(); }
-  int LastError() const override { return refuse ? EIO : 0; }
+  int LastError() const override { return breakRefused != 0 ? breakRefused : refuse ? EIO : 0; }
+  bool GetLineErrors(LineErrorCounts& counts) override {
+    counts = errors;
+    return countsKept;
+  }
 
   std::vector<uint8_t> reply;
+  int breakRefused = 0;
+  bool countsKept = false;
+  LineErrorCounts errors;
   size_t writeLimit = SIZE_MAX;
   bool refuse = false;
 
@@ -113,6 +120,30 @@ TEST(TracingBackend, WritesOneStampedLinePerEvent) {
             "12354 BREAK off\n"
             "12356 ERROR read errno 5\n"
             "12356 CLOSE COM1\n");
+}
+
+TEST(TracingBackend, NamesARefusedBreakAndMovingLineErrors) {
+  VirtualClock clock(500);
+  StubBackend stub(clock);
+  std::ostringstream out;
+  TracingBackend tracing(stub, out);
+  int error = 0;
+  auto device = tracing.Open("COM1", error);
+  ASSERT_NE(device, nullptr);
+  stub.last->countsKept = true;
+  QueueCounts counts;
+  ASSERT_TRUE(device->ClearError(counts));  // nothing counted: no line
+  stub.last->errors.frame = 3;
+  ASSERT_TRUE(device->ClearError(counts));
+  ASSERT_TRUE(device->ClearError(counts));  // unchanged: no second line
+  stub.last->breakRefused = EINVAL;
+  EXPECT_FALSE(device->SetBreak());
+  device.reset();
+  EXPECT_EQ(out.str(),
+            "500 OPEN COM1\n"
+            "502 LINE ERRORS frame 3 overrun 0 parity 0 break 0\n"
+            "503 BREAK refused by the driver errno 22 (Invalid argument)\n"
+            "503 CLOSE COM1\n");
 }
 
 }  // namespace

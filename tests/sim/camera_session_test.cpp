@@ -75,8 +75,8 @@ TEST(SimGapCheckTest, CountsCommandsThatCameTooSoon) {
     int violations;
   } cases[] = {
       {"half", 50'000, 1},
-      {"just under the clock's slack", 98'900, 1},
-      {"within the clock's slack", 99'000, 0},
+      {"a millisecond short", 99'000, 1},
+      {"a microsecond short", 99'999, 1},
       {"exact", 100'000, 0},
       {"long", 300'000, 0},
   };

@@ -118,7 +118,7 @@ TEST(SimProcessTest, SurvivesTheHostComingAndGoing) {
   EXPECT_EQ(sim.Summary().Commands(kOpSpeed), 2);
 }
 
-// The program reads the host's rate from the pty, 56000 included. (Which
+// The program reads the host's rate from the pty. (Which
 // bytes it drops at a wrong rate is the model's business, tested there: on
 // a pty the rate is read when the bytes are, so a test that changes it right
 // after a write would race.)
@@ -130,7 +130,7 @@ TEST(SimProcessTest, FollowsTheHostsLineSpeed) {
     ASSERT_TRUE(port.Ok());
     port.Write({kOpSpeed, 0, kSpeedDigits[4][0], kSpeedDigits[4][1], 0, 0, 0, kEndOfBlock});
     EXPECT_EQ(port.Read(1), std::vector<uint8_t>{kAccept});
-    ASSERT_TRUE(SetLineBaud(port.Fd(), 56000));
+    ASSERT_TRUE(SetLineBaud(port.Fd(), 57600));
     port.Write(Block(kOpUpdateMode));
     EXPECT_EQ(port.Read(2), (std::vector<uint8_t>{kAccept, kCompleted}));
   }

@@ -42,6 +42,8 @@ struct FakeLine::PortState {
   Device* device = nullptr;
   LineSettings settings;
   Timeouts timeouts;
+  bool countsErrors = false;
+  LineErrorCounts lineErrors;
   std::deque<InByte> input;
   uint64_t lastArrivalUs = 0;
   std::deque<OutByte> output;
@@ -80,6 +82,11 @@ class FakeLine::Device : public SerialDevice {
     counts.inQueue = static_cast<uint32_t>(line->InputWaiting(port));
     counts.outQueue = State().stuck + static_cast<uint32_t>(State().output.size());
     return true;
+  }
+
+  bool GetLineErrors(LineErrorCounts& counts) override {
+    counts = State().lineErrors;
+    return State().countsErrors;
   }
 
   bool Purge(Queue queue) override {
@@ -208,6 +215,11 @@ void FakeLine::DeliverAfterMs(int port, const std::vector<uint8_t>& bytes, uint3
 
 void FakeLine::FailCall(int port, Call call, int times, int error) {
   State(port).failures[call] = PortState::Failure{times, error};
+}
+
+void FakeLine::SetLineErrors(int port, const LineErrorCounts& counts) {
+  State(port).countsErrors = true;
+  State(port).lineErrors = counts;
 }
 
 void FakeLine::SetStuckOutput(int port, uint32_t bytes) { State(port).stuck = bytes; }

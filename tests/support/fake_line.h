@@ -65,6 +65,8 @@ class FakeLine : public SerialBackend {
   void FailCall(int port, Call call, int times, int error = 5 /* EIO */);
   // `bytes` sit in the output queue and never leave (a stuck driver).
   void SetStuckOutput(int port, uint32_t bytes);
+  // The driver counts line errors, these so far.
+  void SetLineErrors(int port, const LineErrorCounts& counts);
 
   // Inspection.
   const std::vector<Event>& Log() const { return log; }

@@ -1,0 +1,34 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/serial_device.h"
+
+// What the serial line showed during a run that explains a failure, in
+// words for the terminal: a break the driver refused (the camera's reset to
+// 9600 bit/s needs one) and frame errors that rose (the speeds differ).
+struct LineNotes {
+  struct RefusedBreak {
+    std::string port;
+    int error;
+  };
+  std::vector<RefusedBreak> refusedBreaks;
+  std::map<std::string, uint32_t> frameErrors;  // per port: the most counted since an open
+
+  // One line per finding, each ending in a line feed; empty when nothing was seen.
+  std::string Explanation() const;
+};
+
+// Passes every open to another backend and notes on its devices what
+// LineNotes collects.
+class LineWatchingBackend final : public SerialBackend {
+ public:
+  explicit LineWatchingBackend(SerialBackend& inner) : inner(inner) {}
+  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
+  LineNotes notes;
+
+ private:
+  SerialBackend& inner;
+};
