@@ -145,18 +145,18 @@ std::string LockFileName(const std::string& device) {
   return kLockPrefix + name;
 }
 
-std::optional<LockHolder> FindLockHolder(const std::string& device, const LockPlaces& places) {
+std::optional<PortHolder> FindLockHolder(const std::string& device, const LockPlaces& places) {
   const std::string name = LockFileName(device);
   for (const std::string& dir : DistinctDirs(places.dirs)) {
     const std::string file = dir + "/" + name;
     const long pid = ReadLockPid(file);
-    if (Live(pid, file)) return LockHolder{pid, ProgramName(pid, places.procDir)};
+    if (Live(pid, file)) return PortHolder{pid, ProgramName(pid, places.procDir)};
   }
   return std::nullopt;
 }
 
 std::unique_ptr<PortLock> PortLock::Acquire(const std::string& device, const LockPlaces& places, int& error,
-                                            std::optional<LockHolder>& holder) {
+                                            std::optional<PortHolder>& holder) {
   error = 0;
   holder = FindLockHolder(device, places);
   if (holder) {
@@ -174,7 +174,7 @@ std::unique_ptr<PortLock> PortLock::Acquire(const std::string& device, const Loc
       // Another program locked it between our look and our write.
       const long pid = ReadLockPid(file);
       if (Live(pid, file)) {
-        holder = LockHolder{pid, ProgramName(pid, places.procDir)};
+        holder = PortHolder{pid, ProgramName(pid, places.procDir)};
         error = EBUSY;
         return nullptr;  // the files written so far go with `lock`
       }

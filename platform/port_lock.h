@@ -23,7 +23,7 @@ inline constexpr const char* kLockDirsVariable = "JT605FW_LOCK_DIRS";
 std::vector<std::string> SystemLockDirs();
 std::vector<std::string> ParseLockDirs(const std::string& list);
 
-struct LockHolder {
+struct PortHolder {
   long pid = 0;
   std::string program;  // from /proc/PID/comm; empty when unknown
 };
@@ -34,7 +34,7 @@ std::string LockFileName(const std::string& device);
 
 // The live process that holds a lock on `device` (a resolved path), if any.
 // Stale locks are not reported (nor removed).
-std::optional<LockHolder> FindLockHolder(const std::string& device, const LockPlaces& places);
+std::optional<PortHolder> FindLockHolder(const std::string& device, const LockPlaces& places);
 
 // A lock held by this process; its files go when it is destroyed.
 class PortLock {
@@ -45,7 +45,7 @@ class PortLock {
   // cannot be written are passed over; with none, the lock holds no file
   // (the device's own exclusive open still keeps other programs out).
   static std::unique_ptr<PortLock> Acquire(const std::string& device, const LockPlaces& places, int& error,
-                                           std::optional<LockHolder>& holder);
+                                           std::optional<PortHolder>& holder);
   ~PortLock();
   PortLock(const PortLock&) = delete;
   PortLock& operator=(const PortLock&) = delete;

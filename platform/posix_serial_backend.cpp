@@ -40,7 +40,7 @@ std::unique_ptr<SerialDevice> PosixSerialBackend::Open(const std::string& name, 
   std::unique_ptr<PortLock> lock;
   std::error_code missing;
   if (!places.dirs.empty() && std::filesystem::exists(*path, missing)) {
-    std::optional<LockHolder> holder;
+    std::optional<PortHolder> holder;
     lock = PortLock::Acquire(ResolvedDevice(*path), places, error, holder);
     if (!lock) return nullptr;
   }

@@ -105,7 +105,7 @@ TEST(PortLock, WritesTheUsualFormatAndRemovesItWhenReleased) {
   LockDirs dirs;
   const fs::path file = dirs.Dir("a") / "LCK..ttyUSB0";
   int error = -1;
-  std::optional<LockHolder> holder;
+  std::optional<PortHolder> holder;
   auto lock = PortLock::Acquire("/dev/ttyUSB0", dirs.Places(), error, holder);
   ASSERT_NE(lock, nullptr);
   EXPECT_EQ(error, 0);
@@ -141,7 +141,7 @@ TEST_P(ForeignLock, LiveOwnersKeepItStaleOnesAreTakenOver) {
   WriteFile(file, before);
 
   int error = 0;
-  std::optional<LockHolder> holder;
+  std::optional<PortHolder> holder;
   auto lock = PortLock::Acquire("/dev/ttyUSB1", dirs.Places(), error, holder);
   if (GetParam().busy) {
     EXPECT_EQ(lock, nullptr);
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PortLock, SecondLockInTheSameProcessIsRefused) {
   LockDirs dirs;
   int error = 0;
-  std::optional<LockHolder> holder;
+  std::optional<PortHolder> holder;
   auto first = PortLock::Acquire("/dev/pts/9", dirs.Places(), error, holder);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(PortLock::Acquire("/dev/pts/9", dirs.Places(), error, holder), nullptr);
@@ -205,7 +205,7 @@ TEST(PortLock, EveryDistinctDirectoryOnceUnwritableOnesPassedOver) {
   fs::create_directory_symlink(dirs.Dir("a"), dirs.Dir("alias"));  // as /var/lock -> /run/lock
   WriteFile(dirs.Dir("not-a-dir"), "x");
   int error = 0;
-  std::optional<LockHolder> holder;
+  std::optional<PortHolder> holder;
   auto lock = PortLock::Acquire("/dev/ttyACM0", dirs.Places({"alias", "a", "b", "not-a-dir", "missing"}), error,
                                 holder);
   ASSERT_NE(lock, nullptr);
@@ -226,7 +226,7 @@ TEST(PortLock, AFileThatNoLongerNamesUsIsLeftAlone) {
   Child sleeper({"sleep", "60"});
   LockDirs dirs;
   int error = 0;
-  std::optional<LockHolder> holder;
+  std::optional<PortHolder> holder;
   auto lock = PortLock::Acquire("/dev/ttyUSB2", dirs.Places(), error, holder);
   ASSERT_NE(lock, nullptr);
   const fs::path file = dirs.Dir("a") / "LCK..ttyUSB2";
@@ -238,7 +238,7 @@ TEST(PortLock, AFileThatNoLongerNamesUsIsLeftAlone) {
 TEST(PortLock, ReleaseAllRemovesWhatAnAbruptExitWouldLeave) {
   LockDirs dirs;
   int error = 0;
-  std::optional<LockHolder> holder;
+  std::optional<PortHolder> holder;
   auto one = PortLock::Acquire("/dev/ttyUSB3", dirs.Places(), error, holder);
   auto two = PortLock::Acquire("/dev/ttyUSB4", dirs.Places({"b"}), error, holder);
   ASSERT_NE(one, nullptr);
