@@ -5,6 +5,7 @@
 
 #include "camera/camera_link.h"
 #include "camera/firmware_checksum.h"
+#include "cli/ports_command.h"
 #include "cli/watching_backend.h"
 #include "link/clock.h"
 #include "res/string_table.h"
@@ -16,6 +17,8 @@
 namespace {
 
 TerminalUi* activeUi = nullptr;
+// The link of a running `info`, for an exit that does not unwind.
+CameraLink* infoLink = nullptr;
 
 void UpdateIdle() {
   if (activeUi) activeUi->SafePoint();
@@ -62,7 +65,7 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
   int status = cli_exit::kNotFound;
   {
     TerminalUi ui(controller, options, watching, std::move(terminal));
-    ui.deniedPorts = &watching.denied;
+    ui.portReport = &watching.report;
     activeUi = &ui;
     SetIdleHook(UpdateIdle);
     controller.RunUpdate(ui);
@@ -74,9 +77,11 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
   return status;
 }
 
-int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err) {
+int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err,
+                   const PortInspector& inspect) {
   WatchingBackend watching(backend);
   CameraLink link(watching);
+  infoLink = &link;
   StatusSummary summary;
   char text[kIdentTextSize] = {};
   CameraIdentity identity;
@@ -92,16 +97,10 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
     link.ClosePort();
     if (found) port = n;
   }
+  infoLink = nullptr;
   if (!found) {
-    err << LoadString(strings::kCameraNotFound) << "\n";
-    for (const std::string& name : watching.denied) {
-      err << "Permission denied opening " << name << ".\n";
-    }
-    if (!watching.denied.empty()) {
-      err << "To use the serial port, add yourself to the dialout group\n"
-             "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
-             "or add a udev rule that gives your user access to the device.\n";
-    }
+    err << LoadString(strings::kCameraNotFound) << "\n"
+        << NotFoundCauses(watching.report, options.portIndex == 0, inspect ? inspect : SystemPortInspector());
     return cli_exit::kNotFound;
   }
 
@@ -114,6 +113,15 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
       << "Counts: " << CountText(summary.primaryCount) << ", " << CountText(summary.selectedCount) << "\n"
       << "Picture size: " << summary.imageWidth << " x " << summary.imageHeight << "\n";
   return 0;
+}
+
+int RunPortsCommand(std::ostream& out, const PortSystem& system) {
+  out << PortsText(InspectComPorts(system));
+  return 0;
+}
+
+void ReleaseOpenPort() {
+  if (infoLink) infoLink->ClosePort();
 }
 
 int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
