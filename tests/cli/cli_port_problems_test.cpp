@@ -160,6 +160,24 @@ TEST_F(CliPortProblems, LockedPortIsRefusedNamingTheProgramUntilItDies) {
   EXPECT_EQ(sim.Summary().Commands(0x7F), 2) << "only the last run talked to the camera";
 }
 
+// AUTO passes a locked port by without opening it and finds the camera on
+// the next one.
+TEST_F(CliPortProblems, AutoSkipsALockedPort) {
+  StartSim();
+  SimProcess camera;
+  ASSERT_TRUE(camera.Start({"--ident", "SECOND CAMERA"})) << camera.Error();
+  LockingProgram other(sim.DevicePath());
+  sim.MapToCom(1);
+  camera.MapToCom(2);
+  const Result result = RunCli(dir, {"info"});
+  unsetenv("JT605FW_COM1");
+  unsetenv("JT605FW_COM2");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Port: COM2\nCamera ID: SECOND CAMERA"), std::string::npos) << result.out;
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_TRUE(sim.Summary().commands.empty()) << "the locked port saw nothing: " << sim.Summary().text;
+}
+
 TEST_F(CliPortProblems, HeldPortIsRefusedNamingTheProgram) {
   StartSim();
   HoldingProgram other(sim.DevicePath());
@@ -176,16 +194,18 @@ TEST_F(CliPortProblems, HeldPortIsRefusedNamingTheProgram) {
 // SIGTERM or SIGHUP before the transfer: as a Ctrl+C, the run ends at once;
 // the line has the settings it was found with and the lock is gone.
 TEST_F(CliPortProblems, TerminationWhileSearchingRestoresTheLineAndReleasesTheLock) {
-  for (int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+  const std::pair<int, const char*> cases[] = {{SIGTERM, "update"}, {SIGHUP, "update"}, {SIGTERM, "info"}};
+  for (const auto& [signal, command] : cases) {
+    SCOPED_TRACE(std::string(signal == SIGTERM ? "SIGTERM " : "SIGHUP ") + command);
     SimProcess silent;
     ASSERT_TRUE(silent.Start({"--silent"})) << silent.Error();
     ASSERT_TRUE(CookSlave(silent.DevicePath()));
     termios2 before{}, after{};
     ASSERT_TRUE(SlaveSettings(silent.DevicePath(), before));
     CliProcess cli(dir);
-    ASSERT_TRUE(cli.Start({"update", "--port", silent.DevicePath(), File()}));
-    ASSERT_TRUE(cli.AwaitOutput("Searching for", 10));
+    std::vector<std::string> args{command, "--port", silent.DevicePath()};
+    if (std::string(command) == "update") args.push_back(File());
+    ASSERT_TRUE(cli.Start(args));
     // The search has the port, its lock, and the line in raw mode.
     auto raw = [&] {
       termios2 now{};
