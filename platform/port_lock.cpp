@@ -41,23 +41,24 @@ bool HeldByUs(const std::string& file) {
 }
 
 // The pid in a lock file: ASCII (any spacing), or the 4-byte binary pid of
-// old UUCP. 0 when the file holds neither.
+// old UUCP (which always holds a NUL byte: pids stay below 2^22). 0 when the
+// file holds neither.
 long ReadLockPid(const std::string& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return 0;
   char text[kMaxLockFileBytes] = {};
+  // A regular file: one read gets what there is; a lock file is one short line.
   const ssize_t got = ::read(fd, text, sizeof text - 1);
   ::close(fd);
   if (got <= 0) return 0;
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (std::isdigit(static_cast<unsigned char>(*p))) return std::strtol(p, nullptr, 10);
-  if (got == static_cast<ssize_t>(sizeof(int32_t))) {
+  if (got == static_cast<ssize_t>(sizeof(int32_t)) && std::memchr(text, '\0', sizeof(int32_t)) != nullptr) {
     int32_t binary = 0;
     std::memcpy(&binary, text, sizeof binary);
     return binary;
   }
-  return 0;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  return std::isdigit(static_cast<unsigned char>(*p)) ? std::strtol(p, nullptr, 10) : 0;
 }
 
 // A lock counts when its pid lives; our own pid only in a file we hold
