@@ -100,10 +100,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     options.command = CliOptions::Command::Info;
   } else if (command == "check") {
     options.command = CliOptions::Command::Check;
+  } else if (command == "ports") {
+    options.command = CliOptions::Command::Ports;
   } else {
     return Fail("unknown command \"" + command + "\"");
   }
 
+  if (options.command == CliOptions::Command::Ports) {
+    if (!operands.empty()) return Fail("ports: unexpected argument \"" + operands.front() + "\"");
+    if (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())
+      return Fail("ports: takes no options");
+    return ParsedCommandLine{options, ""};
+  }
   const bool needsFile = options.command != CliOptions::Command::Info;
   if (needsFile && operands.empty()) return Fail(command + ": no firmware file given");
   if (operands.size() > (needsFile ? 1u : 0u)) return Fail(command + ": unexpected argument \"" + operands.back() + "\"");
@@ -122,6 +130,7 @@ std::string UsageText() {
       "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] FILE.fw\n"
       "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE]\n"
       "  jt605fw-cli check FILE.fw\n"
+      "  jt605fw-cli ports\n"
       "  jt605fw-cli --help | --version\n"
       "\n"
       "Installs a firmware file in a Norvo JT605 Zoom camera on a serial line.\n"
@@ -130,16 +139,23 @@ std::string UsageText() {
       "  update   find the camera, check FILE.fw and send it to the camera\n"
       "  info     read the camera's status (it stays in its ordinary mode)\n"
       "  check    check FILE.fw without a camera: version and check value\n"
+      "  ports    list COM1..COM9: the device behind each, its driver, USB\n"
+      "           vendor:product, serial number and product text, and whether\n"
+      "           it is missing, locked or in use by another program\n"
       "\n"
       "Options:\n"
       "  --port P     auto (default: COM1 to COM9 in turn), COM1..COM9, or a\n"
-      "               device path such as /dev/ttyUSB0 (used as COM1)\n"
+      "               device path such as /dev/ttyUSB0 or /dev/serial/by-id/...\n"
+      "               (used as COM1)\n"
       "  --yes        answer yes when the camera already has the file's version\n"
       "  --trace F    write every byte on the line, with time stamps, to F\n"
       "\n"
-      "COMn is the device in $JT605FW_COMn when set, else the n-th serial port.\n"
+      "COMn is the device in $JT605FW_COMn when set, else the n-th serial port\n"
+      "(USB adapters, then ACM boards, then on-board ports). A port that another\n"
+      "program holds, or has locked in /var/lock or /run/lock, is not used.\n"
       "\n"
       "Exit status: 0 installed (or info/check fine), 1 camera not found,\n"
       "2 firmware file wrong, 3 quit by the user, 4 download failed,\n"
-      "5 firmware file unreadable, 64 usage error, 130 interrupted.\n";
+      "5 firmware file unreadable, 64 usage error, 130 interrupted (Ctrl+C,\n"
+      "SIGTERM, SIGHUP; 4 when that stopped the transfer).\n";
 }

@@ -6,7 +6,7 @@
 
 // What the command line asked for.
 struct CliOptions {
-  enum class Command { None, Update, Info, Check, Help, Version };
+  enum class Command { None, Update, Info, Check, Ports, Help, Version };
   Command command = Command::None;
   // Port choice as the update procedure numbers it: 0 AUTO, 1..9 COM1..COM9.
   int16_t portIndex = 0;

@@ -6,6 +6,7 @@
 #include "camera/camera_link.h"
 #include "camera/firmware_checksum.h"
 #include "cli/line_watch.h"
+#include "cli/ports_command.h"
 #include "cli/watching_backend.h"
 #include "link/clock.h"
 #include "res/string_table.h"
@@ -18,6 +19,8 @@
 namespace {
 
 TerminalUi* activeUi = nullptr;
+// The link of a running `info`, for an exit that does not unwind.
+CameraLink* infoLink = nullptr;
 
 void UpdateIdle() {
   if (activeUi) activeUi->SafePoint();
@@ -65,7 +68,7 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
   int status = cli_exit::kNotFound;
   {
     TerminalUi ui(controller, options, lineWatch, std::move(terminal));
-    ui.deniedPorts = &watching.denied;
+    ui.portReport = &watching.report;
     ui.lineNotes = &lineWatch.notes;
     activeUi = &ui;
     SetIdleHook(UpdateIdle);
@@ -78,10 +81,12 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
   return status;
 }
 
-int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err) {
+int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err,
+                   const PortInspector& inspect) {
   WatchingBackend watching(backend);
   LineWatchingBackend lineWatch(watching);
   CameraLink link(lineWatch);
+  infoLink = &link;
   StatusSummary summary;
   char text[kIdentTextSize] = {};
   CameraIdentity identity;
@@ -97,17 +102,11 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
     link.ClosePort();
     if (found) port = n;
   }
+  infoLink = nullptr;
   if (!found) {
-    err << LoadString(strings::kCameraNotFound) << "\n";
-    for (const std::string& name : watching.denied) {
-      err << "Permission denied opening " << name << ".\n";
-    }
-    if (!watching.denied.empty()) {
-      err << "To use the serial port, add yourself to the dialout group\n"
-             "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
-             "or add a udev rule that gives your user access to the device.\n";
-    }
-    err << lineWatch.notes.Explanation();
+    err << LoadString(strings::kCameraNotFound) << "\n"
+        << NotFoundCauses(watching.report, options.portIndex == 0, inspect ? inspect : SystemPortInspector())
+        << lineWatch.notes.Explanation();
     return cli_exit::kNotFound;
   }
 
@@ -120,6 +119,15 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
       << "Counts: " << CountText(summary.primaryCount) << ", " << CountText(summary.selectedCount) << "\n"
       << "Picture size: " << summary.imageWidth << " x " << summary.imageHeight << "\n";
   return 0;
+}
+
+int RunPortsCommand(std::ostream& out, const PortSystem& system) {
+  out << PortsText(InspectComPorts(system));
+  return 0;
+}
+
+void ReleaseOpenPort() {
+  if (infoLink) infoLink->ClosePort();
 }
 
 int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {

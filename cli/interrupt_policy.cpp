@@ -19,3 +19,12 @@ InterruptPolicy::Action InterruptPolicy::Check(uint32_t signalCount, uint32_t no
   }
   return action;
 }
+
+InterruptPolicy::Action InterruptPolicy::Terminate() {
+  if (terminated) return Action::None;
+  terminated = true;
+  if (stage != Stage::Downloading) return Action::QuitNow;
+  if (stopRequested) return Action::None;
+  stopRequested = true;
+  return Action::StopDownload;
+}

@@ -16,6 +16,9 @@ class InterruptPolicy {
 
   // `signalCount` is the total seen so far; `nowMs` the link clock.
   Action Check(uint32_t signalCount, uint32_t nowMs);
+  // The program was told to end (SIGTERM, SIGHUP): what a confirmed Ctrl+C
+  // does, without asking. Acts once; later calls say None.
+  Action Terminate();
   // A stop once decided holds until the download is over.
   bool StopRequested() const { return stopRequested; }
   bool Interrupted() const { return handled > 0; }
@@ -26,4 +29,5 @@ class InterruptPolicy {
   bool warned = false;
   uint32_t warnedAtMs = 0;
   bool stopRequested = false;
+  bool terminated = false;
 };

@@ -17,6 +17,7 @@
 #include "cli/commands.h"
 #include "cli/terminal_ui.h"
 #include "link/clock.h"
+#include "platform/port_lock.h"
 #include "platform/posix_serial_backend.h"
 #include "platform/tracing_backend.h"
 
@@ -28,22 +29,46 @@ namespace {
 
 std::atomic<uint32_t> interruptCount{0};
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "counted from a signal handler");
+// The first SIGTERM or SIGHUP, 0 before one came.
+std::atomic<int> terminationSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 std::ofstream* traceStream = nullptr;
 
 extern "C" void OnInterrupt(int) { interruptCount.fetch_add(1, std::memory_order_relaxed); }
 
+extern "C" void OnTerminate(int signal) {
+  int none = 0;
+  terminationSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
+}
+
+const char* TerminationName() {
+  switch (terminationSignal.load(std::memory_order_relaxed)) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return nullptr;
+  }
+}
+
 // No SA_RESTART: a Ctrl+C breaks a read of the terminal, so a question
-// waiting for its answer quits at once.
+// waiting for its answer quits at once. SIGTERM and SIGHUP (a service
+// manager stopping us, the terminal closed) end the run the way a confirmed
+// Ctrl+C does, so the port is released and its settings restored.
 void CatchInterrupts() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
   sigaction(SIGINT, &action, nullptr);
+  action.sa_handler = OnTerminate;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
 }
 
 [[noreturn]] void QuitNow(int status) {
+  // Nothing unwinds after this: close the port and remove the lock here.
+  ReleaseOpenPort();
+  ReleaseAllPortLocks();
   std::cout.flush();
   std::cerr.flush();
   if (traceStream) traceStream->flush();
@@ -63,8 +88,12 @@ std::optional<std::string> ReadAnswer() {
   }
 }
 
-// While `info` waits on the line, Ctrl+C ends it at once.
+// While `info` waits on the line, Ctrl+C, SIGTERM and SIGHUP end it at once.
 void InfoIdle() {
+  if (const char* name = TerminationName()) {
+    std::cerr << "Ended by " << name << ".\n";
+    QuitNow(cli_exit::kInterrupted);
+  }
   if (interruptCount.load(std::memory_order_relaxed) == 0) return;
   std::cerr << "Interrupted.\n";
   QuitNow(cli_exit::kInterrupted);
@@ -89,6 +118,8 @@ int main(int argc, char** argv) {
       return 0;
     case CliOptions::Command::Check:
       return RunCheckCommand(options, std::cout, std::cerr);
+    case CliOptions::Command::Ports:
+      return RunPortsCommand(std::cout, SystemPorts());
     default:
       break;
   }
@@ -132,6 +163,7 @@ int main(int argc, char** argv) {
     terminal.inIsTty = isatty(STDIN_FILENO) == 1;
     terminal.readLine = ReadAnswer;
     terminal.interrupts = [] { return interruptCount.load(std::memory_order_relaxed); };
+    terminal.termination = TerminationName;
     terminal.quitNow = [](int code) { QuitNow(code); };
     status = RunUpdateCommand(options, *backend, std::move(terminal));
   }

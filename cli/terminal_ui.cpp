@@ -6,7 +6,6 @@
 
 #include "camera/camera_link.h"
 #include "link/clock.h"
-#include "platform/com_port_names.h"
 #include "res/string_table.h"
 #include "workflow/version_text.h"
 
@@ -40,9 +39,16 @@ TerminalUi::~TerminalUi() {
 }
 
 void TerminalUi::SafePoint() {
+  if (terminal.termination) {
+    if (const char* name = terminal.termination()) Act(interrupts.Terminate(), name);
+  }
   if (!terminal.interrupts) return;
   const uint32_t count = terminal.interrupts();
-  const InterruptPolicy::Action action = interrupts.Check(count, NowMs());
+  Act(interrupts.Check(count, NowMs()), nullptr);
+}
+
+void TerminalUi::Act(InterruptPolicy::Action action, const char* signalName) {
+  const std::string by = signalName ? std::string(" (") + signalName + ")" : std::string();
   switch (action) {
     case InterruptPolicy::Action::None:
       break;
@@ -54,22 +60,30 @@ void TerminalUi::SafePoint() {
       break;
     case InterruptPolicy::Action::StopDownload:
       if (terminal.outIsTty) Out() << "\n" << std::flush;
-      Err() << "Stopping the download.\n" << std::flush;
+      Err() << "Stopping the download" << by << ".\n" << std::flush;
       break;
     case InterruptPolicy::Action::QuitNow:
-      Interrupted(stage == Stage::Connected);
+      Interrupted(stage == Stage::Connected, signalName ? std::string("Ended by ") + signalName + "." : "Interrupted.");
       break;
   }
 }
 
-void TerminalUi::Interrupted(bool sendEnd) {
+void TerminalUi::Interrupted(bool sendEnd, const std::string& why) {
   if (terminal.outIsTty) Out() << "\n";
   Out() << std::flush;
-  Err() << "Interrupted." << (sendEnd ? " Ending the connection with the camera." : "") << "\n" << std::flush;
+  Err() << why << (sendEnd ? " Ending the connection with the camera." : "") << "\n" << std::flush;
   // Only between link operations: the procedure is inside one of our calls.
   if (sendEnd && link) link->Disconnect();
+  // While connecting this runs inside a wait of the link; the program ends
+  // right after, so the port is closed under it: its line settings are
+  // restored and its lock file goes.
+  if (link) link->ClosePort();
   stage = Stage::Ended;
   if (terminal.quitNow) terminal.quitNow(cli_exit::kInterrupted);
+}
+
+PortInspector TerminalUi::Inspector() const {
+  return terminal.inspectPort ? terminal.inspectPort : SystemPortInspector();
 }
 
 Rect TerminalUi::ViewClientRect() {
@@ -131,16 +145,7 @@ void TerminalUi::ShowNotFoundDialog() {
   SafePoint();
   exitStatus = cli_exit::kNotFound;
   Err() << LoadString(strings::kCameraNotFound) << "\n";
-  if (deniedPorts && !deniedPorts->empty()) {
-    for (const std::string& name : *deniedPorts) {
-      std::string device;
-      if (const int number = ComPortNumber(name)) device = ResolveComPort(number).value_or("");
-      Err() << "Permission denied opening " << name << (device.empty() ? "" : " (" + device + ")") << ".\n";
-    }
-    Err() << "To use the serial port, add yourself to the dialout group\n"
-             "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
-             "or add a udev rule that gives your user access to the device.\n";
-  }
+  if (portReport) Err() << NotFoundCauses(*portReport, options.portIndex == 0, Inspector());
   if (lineNotes) Err() << lineNotes->Explanation();
   Err() << std::flush;
 }
@@ -161,6 +166,7 @@ void TerminalUi::ShowUpdateFailedDialog() {
   link = nullptr;
   SafePoint();
   Err() << LoadString(strings::kUpdateFailed) << "\n";
+  if (portReport) Err() << VanishedCause(*portReport, blocksReported, Inspector());
   if (lineNotes) Err() << lineNotes->Explanation();
   Err() << std::flush;
   exitStatus = cli_exit::kDownloadFailed;
@@ -203,6 +209,7 @@ int32_t TerminalUi::Progress(int32_t kind, int32_t percent, int32_t) {
       Out() << progress.Start(NowMs()) << std::flush;
       break;
     case ReportProgress:
+      ++blocksReported;  // one report per block, also for the block that failed
       Out() << progress.Block(percent, NowMs()) << std::flush;
       SafePoint();
       break;

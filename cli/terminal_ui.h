@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "cli/interrupt_policy.h"
 #include "cli/line_watch.h"
+#include "cli/port_report.h"
 #include "cli/progress_display.h"
 #include "workflow/update_controller.h"
 #include "workflow/update_ui.h"
@@ -33,6 +34,11 @@ class TerminalUi : public UpdateUi, public StatusView {
     std::function<std::optional<std::string>()> readLine;
     // SIGINTs so far (the handler only counts).
     std::function<uint32_t()> interrupts;
+    // The name of the signal that told the program to end ("SIGTERM"), or
+    // null while none came.
+    std::function<const char*()> termination;
+    // The facts about COMn for the messages (the system's when not set).
+    PortInspector inspectPort;
     // Ends the program at once with this status (after Ctrl+C).
     std::function<void(int)> quitNow;
   };
@@ -68,17 +74,18 @@ class TerminalUi : public UpdateUi, public StatusView {
   // StatusView: the status line is printed whenever it changes.
   void Refresh() override;
 
-  // Ports that could not be opened for lack of permission (set by the front
-  // end's backend wrapper).
-  std::vector<std::string>* deniedPorts = nullptr;
   // What the line showed (refused breaks, frame errors), told after a failure.
   const LineNotes* lineNotes = nullptr;
+  // What went wrong with the ports (kept by the front end's backend wrapper).
+  const PortReport* portReport = nullptr;
 
  private:
   // Where the run is, for what Ctrl+C may do.
   enum class Stage { Starting, Connecting, Connected, Downloading, Ended };
 
-  void Interrupted(bool sendEnd);
+  void Interrupted(bool sendEnd, const std::string& why);
+  void Act(InterruptPolicy::Action action, const char* signalName);
+  PortInspector Inspector() const;
   std::ostream& Out() { return *terminal.out; }
   std::ostream& Err() { return *terminal.err; }
 
@@ -92,6 +99,7 @@ class TerminalUi : public UpdateUi, public StatusView {
   InterruptPolicy interrupts;
   ProgressDisplay progress;
   int fileDialogs = 0;
+  int blocksReported = 0;
   int exitStatus = cli_exit::kNotFound;
   std::string lastStatus;
 };

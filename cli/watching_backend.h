@@ -1,26 +1,19 @@
 #pragma once
-#include <cerrno>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "cli/port_report.h"
 #include "link/serial_device.h"
 
-// Passes every open to another backend and notes the ports that were refused
-// for lack of permission, so the user can be told how to get access.
+// Passes every open to another backend and notes in `report` the ports that
+// could not be opened and the devices that went away while open, so the
+// user can be told why the camera was not found or the update failed.
 class WatchingBackend final : public SerialBackend {
  public:
   explicit WatchingBackend(SerialBackend& inner) : inner(inner) {}
-  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override {
-    std::unique_ptr<SerialDevice> device = inner.Open(name, error);
-    if (!device && (error == EACCES || error == EPERM)) {
-      bool known = false;
-      for (const std::string& seen : denied) known = known || seen == name;
-      if (!known) denied.push_back(name);
-    }
-    return device;
-  }
-  std::vector<std::string> denied;
+  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
+
+  PortReport report;
 
  private:
   SerialBackend& inner;

@@ -1,14 +1,10 @@
 #include "platform/com_port_names.h"
 
-#include <fcntl.h>
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "link/protocol.h"
@@ -24,8 +20,19 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool IsUsbAdapter(const std::string& name) {
-  return StartsWith(name, "ttyUSB") || StartsWith(name, "ttyACM");
+// The kernel's PORT_UNKNOWN: the 8250 driver found no UART at the address.
+constexpr long kPortUnknown = 0;
+
+// A sysfs attribute as a number ("4", "0x3F8"); none when unreadable.
+std::optional<long> ReadNumber(const fs::path& file) {
+  std::ifstream in(file);
+  std::string text;
+  if (!(in >> text)) return std::nullopt;
+  try {
+    return std::stol(text, nullptr, 0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 // Name order with the trailing number taken as a number: ttyS2 before ttyS10.
@@ -49,14 +56,9 @@ std::string DriverName(const fs::path& entry) {
   return name.empty() ? std::string("?") : name;
 }
 
-bool SystemHasUart(const std::string& devicePath) {
-  // Non-blocking: an open must not wait for carrier on a port with a modem.
-  int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  serial_struct info{};
-  bool real = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
-  ::close(fd);
-  return real;
+std::optional<std::string> Variable(const PortSystem& system, const char* name) {
+  if (!system.getEnv) return std::nullopt;
+  return system.getEnv(name);
 }
 
 }  // namespace
@@ -68,34 +70,57 @@ PortSystem SystemPorts() {
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   };
-  system.hasUart = SystemHasUart;
+  system.lockDirs = SystemLockDirs();
   return system;
 }
 
+std::string SysfsRoot(const PortSystem& system) {
+  auto root = Variable(system, kSysfsVariable);
+  return root && !root->empty() ? *root : system.sysfsRoot;
+}
+
+LockPlaces PortLockPlaces(const PortSystem& system) {
+  LockPlaces places;
+  places.procDir = system.procDir;
+  auto dirs = Variable(system, kLockDirsVariable);
+  places.dirs = dirs ? ParseLockDirs(*dirs) : system.lockDirs;
+  return places;
+}
+
+bool OnBoardPortIsReal(const std::string& sysfsTtyEntry) {
+  const fs::path entry(sysfsTtyEntry);
+  // Reading these needs no open of the port, which would raise DTR on it.
+  if (auto type = ReadNumber(entry / "type")) return *type != kPortUnknown;
+  for (const char* base : {"port", "iomem_base"})
+    if (auto value = ReadNumber(entry / base); value && *value != 0) return true;
+  return false;
+}
+
 std::vector<std::string> ListSerialDevices(const PortSystem& system) {
-  std::vector<std::string> usb, others;
+  // USB serial adapters first; ACM boards after them, because opening one
+  // resets it; then the others.
+  std::vector<std::string> usb, acm, others;
   std::error_code ec;
-  for (fs::directory_iterator it(system.sysfsTty, ec), end; !ec && it != end; it.increment(ec)) {
+  const fs::path tty = fs::path(SysfsRoot(system)) / "class" / "tty";
+  for (fs::directory_iterator it(tty, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    std::string driver = DriverName(it->path());
-    if (driver.empty()) continue;  // virtual terminals, ptys, consoles
-    std::string device = system.devDir + "/" + name;
-    if (IsUsbAdapter(name)) {
+    if (DriverName(it->path()).empty()) continue;  // virtual terminals, ptys, consoles
+    if (StartsWith(name, "ttyUSB")) {
       usb.push_back(name);
+    } else if (StartsWith(name, "ttyACM")) {
+      acm.push_back(name);
     } else if (StartsWith(name, "ttyS")) {
       // The 8250 driver registers ports whether or not a UART is there.
-      // Newer kernels show its ports under the serial-base driver "port"
-      // instead of "serial8250", so every ttyS is asked.
-      if (system.hasUart && system.hasUart(device)) others.push_back(name);
+      if (OnBoardPortIsReal(it->path().string())) others.push_back(name);
     } else {
       others.push_back(name);
     }
   }
-  std::sort(usb.begin(), usb.end(), NameLess);
-  std::sort(others.begin(), others.end(), NameLess);
   std::vector<std::string> devices;
-  for (const auto* group : {&usb, &others})
+  for (auto* group : {&usb, &acm, &others}) {
+    std::sort(group->begin(), group->end(), NameLess);
     for (const std::string& name : *group) devices.push_back(system.devDir + "/" + name);
+  }
   return devices;
 }
 

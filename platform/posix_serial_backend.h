@@ -7,14 +7,16 @@
 #include "platform/tty_io.h"
 
 // Opens COM1..COM9 as the tty devices they resolve to (see com_port_names.h);
-// a name that starts with '/' is taken as a device path as it is.
+// a name that starts with '/' is taken as a device path as it is. Each open
+// port holds a UUCP lock file (see port_lock.h) until it is closed.
 class PosixSerialBackend final : public SerialBackend {
  public:
   PosixSerialBackend();
   PosixSerialBackend(TtyIo& io, PortSystem system);
 
   // Null with ENOENT when nothing is behind the name; otherwise the errno of
-  // the failed open (EACCES: no permission, EBUSY: in use, ENOTTY: not a tty).
+  // the failed open (EACCES: no permission, EBUSY: in use, also by a lock
+  // file of a live process, ENOTTY: not a tty).
   std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
 
  private:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/serial_device.h"
+#include "platform/port_lock.h"
 #include "platform/tty_io.h"
 
 // A serial device on a POSIX tty, with the semantics the camera link was
@@ -18,6 +19,8 @@ class TermiosDevice final : public SerialDevice {
   static std::unique_ptr<TermiosDevice> Open(TtyIo& io, const std::string& path, int& error);
   // Restores the settings found at open and closes the device.
   ~TermiosDevice() override;
+  // The port's lock file goes right after the device is closed.
+  void ReleaseAtClose(std::unique_ptr<PortLock> portLock) { lock = std::move(portLock); }
 
   bool SetQueueSizes(uint32_t input, uint32_t output) override;
   bool GetSettings(LineSettings& settings) override;
@@ -52,6 +55,8 @@ class TermiosDevice final : public SerialDevice {
   // `startMs` when `limited`; `queued` is what is left when it returns.
   bool AwaitDrain(uint32_t startMs, bool limited, uint32_t limitMs, int& queued);
 
+  // Declared first, so it is released after everything else.
+  std::unique_ptr<PortLock> lock;
   TtyIo& io;
   int fd;
   termios2 original;

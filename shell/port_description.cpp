@@ -4,19 +4,33 @@
 #include <string>
 #include <system_error>
 
-#include "platform/com_port_names.h"
+#include "platform/port_inventory.h"
+
+namespace {
+
+// "minicom, pid 1234": inside the tooltip's parentheses.
+std::string Holder(const PortDetails& port) {
+  if (!port.holder) return "another program";
+  const std::string pid = "pid " + std::to_string(port.holder->pid);
+  return port.holder->program.empty() ? pid : port.holder->program + ", " + pid;
+}
+
+}  // namespace
 
 std::string DescribeComPort(int comNumber) {
   const std::string name = "COM" + std::to_string(comNumber);
-  const std::optional<std::string> device = ResolveComPort(comNumber);
-  if (!device) return name + ": no serial device present";
+  const PortDetails port = InspectComPort(comNumber, SystemPorts());
+  if (!port.device) return name + ": no serial device present";
+  const std::string& device = *port.device;
+  if (port.state == PortState::Missing) return name + ": " + device + " (not present)";
+  std::string text = name + ": " + device;
+  // A link (such as the demo camera's or a by-id name) is named with where it leads.
   std::error_code error;
-  const std::filesystem::path path(*device);
-  if (!std::filesystem::exists(path, error)) return name + ": " + *device + " (not present)";
-  // A link (such as the demo camera's) is named with where it leads.
-  if (std::filesystem::is_symlink(path, error)) {
-    const std::filesystem::path target = std::filesystem::canonical(path, error);
-    if (!error) return name + ": " + *device + " -> " + target.string();
+  if (std::filesystem::is_symlink(device, error)) text += " -> " + port.resolved;
+  switch (port.state) {
+    case PortState::Locked: return text + " (locked by " + Holder(port) + ")";
+    case PortState::InUse: return text + " (in use by " + Holder(port) + ")";
+    case PortState::NoPermission: return text + " (no permission: dialout group)";
+    default: return text;
   }
-  return name + ": " + *device;
 }

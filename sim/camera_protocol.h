@@ -55,12 +55,13 @@ inline constexpr size_t kFirmwareImageSize = kFirmwareBlockSize * kFirmwareBlock
 // A data packet: the bytes and their XOR.
 inline constexpr size_t kPacketSize = 257;
 
-// Line speeds by code. The camera runs at kCameraBaud; a host picks the
-// nearest rate its port offers, 56000 where the camera runs 57600.
+// Line speeds by code. The camera runs at kCameraBaud, and a host must run
+// the same rate: a UART more than about 2 % away (a USB adapter asked for
+// 56000 makes 55944..56074) garbles every byte.
 inline constexpr int kMinSpeedCode = 1;
 inline constexpr int kMaxSpeedCode = 5;
 inline constexpr uint32_t kCameraBaud[6] = {0, 9600, 19200, 38400, 57600, 115200};
-inline constexpr uint32_t kHostBaud[6] = {0, 9600, 19200, 38400, 56000, 115200};
+inline constexpr uint32_t kHostBaud[6] = {0, 9600, 19200, 38400, 57600, 115200};
 // Arguments of the speed command: the rate's first four digits read as hex.
 inline constexpr uint8_t kSpeedDigits[6][2] = {
     {0, 0}, {0x96, 0x00}, {0x19, 0x20}, {0x38, 0x40}, {0x57, 0x60}, {0x11, 0x52}};

@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"Info", {"info"}, Command::Info, 0, "", false, "", ""},
         GoodCase{"InfoPort", {"info", "--port", "./pty"}, Command::Info, 1, "./pty", false, "", ""},
         GoodCase{"Check", {"check", "b.fw"}, Command::Check, 0, "", false, "", "b.fw"},
+        GoodCase{"Ports", {"ports"}, Command::Ports, 0, "", false, "", ""},
+        GoodCase{"PortByIdLink", {"info", "--port", "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0"},
+                 Command::Info, 1, "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0", false, "", ""},
         GoodCase{"Help", {"--help"}, Command::Help, 0, "", false, "", ""},
         GoodCase{"HelpWins", {"update", "--bogus", "--help"}, Command::Help, 0, "", false, "", ""},
         GoodCase{"Version", {"--version"}, Command::Version, 0, "", false, "", ""}),
@@ -83,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"PortWord", {"update", "--port", "usb", "a.fw"}, "expected auto, COM1..COM9"},
                       BadCase{"TraceMissing", {"update", "a.fw", "--trace"}, "--trace needs"},
                       BadCase{"CheckWithPort", {"check", "--port", "COM1", "a.fw"}, "check: takes no camera options"},
-                      BadCase{"YesWithValue", {"update", "--yes=no", "a.fw"}, "--yes takes no value"}),
+                      BadCase{"YesWithValue", {"update", "--yes=no", "a.fw"}, "--yes takes no value"},
+                      BadCase{"PortsWithArgument", {"ports", "a.fw"}, "ports: unexpected argument"},
+                      BadCase{"PortsWithPort", {"ports", "--port", "COM1"}, "ports: takes no options"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,4 +60,27 @@ TEST(InterruptPolicy, StageChangeEndsTheGrace) {
   EXPECT_EQ(policy.Check(2, 200), Action::QuitNow);
 }
 
+// SIGTERM and SIGHUP: what a confirmed Ctrl+C does, at once.
+TEST(InterruptPolicy, TerminationActsLikeAConfirmedCtrlC) {
+  const struct {
+    Stage stage;
+    uint32_t ctrlCsBefore;  // presses already handled
+    Action action;
+    bool stopped;
+  } cases[] = {
+      {Stage::BeforeDownload, 0, Action::QuitNow, false},
+      {Stage::Downloading, 0, Action::StopDownload, true},
+      {Stage::Downloading, 1, Action::StopDownload, true},  // no second press needed
+      {Stage::AfterDownload, 0, Action::QuitNow, false},
+  };
+  for (const auto& c : cases) {
+    InterruptPolicy policy;
+    policy.SetStage(c.stage);
+    if (c.ctrlCsBefore) policy.Check(c.ctrlCsBefore, 100);
+    EXPECT_EQ(policy.Terminate(), c.action) << static_cast<int>(c.stage);
+    EXPECT_EQ(policy.StopRequested(), c.stopped);
+    EXPECT_EQ(policy.Terminate(), Action::None) << "acts once";
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_ui.h"
+#include "platform/port_inventory.h"
 #include "link/clock.h"
 #include "link/protocol.h"
 #include "tests/simproc/model_peer.h"
@@ -285,6 +286,92 @@ TEST_F(TerminalUpdate, FailuresSayWhatTheLineShowed) {
     for (const std::string& text : c.said) EXPECT_NE(err.str().find(text), std::string::npos) << err.str();
     for (const std::string& text : c.notSaid) EXPECT_EQ(err.str().find(text), std::string::npos) << err.str();
   }
+}
+
+TEST_F(TerminalUpdate, PortInUseNamesTheHolder) {
+  Camera();
+  line.SetOpenError(1, EBUSY);
+  const int status = Run(FirmwareBytes("0102"), [](TerminalUi::Terminal& t) {
+    t.inspectPort = [](int n) {
+      PortDetails details;
+      details.number = n;
+      details.device = "/dev/ttyUSB0";
+      details.state = PortState::Locked;
+      details.holder = PortHolder{4242, "minicom"};
+      return details;
+    };
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.str().find("Camera can not be found."), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("COM1 (/dev/ttyUSB0): in use by minicom (pid 4242).\n"), std::string::npos) << err.str();
+}
+
+TEST_F(TerminalUpdate, UnpluggedDuringTheTransferSaysAtWhichBlock) {
+  Camera();
+  bool unplugged = false;
+  const int status = Run(FirmwareBytes("0102"), [&](TerminalUi::Terminal& t) {
+    t.interrupts = [&] {
+      // The adapter goes once the camera has five blocks: every call fails.
+      if (!unplugged && camera->Record().blocksAccepted >= 5) {
+        unplugged = true;
+        for (auto call : {FakeLine::Call::Write, FakeLine::Call::Read, FakeLine::Call::ClearError,
+                          FakeLine::Call::Purge, FakeLine::Call::GetSettings, FakeLine::Call::SetSettings})
+          line.FailCall(1, call, 1000000, EIO);
+      }
+      return 0u;
+    };
+    t.inspectPort = [](int n) {
+      PortDetails details;
+      details.number = n;
+      details.device = "/dev/ttyUSB0";
+      details.state = PortState::Missing;
+      return details;
+    };
+  });
+  EXPECT_EQ(status, 4);
+  EXPECT_NE(err.str().find("Camera update failed."), std::string::npos) << err.str();
+  const std::string block = std::to_string(camera->Record().blocksAccepted + 1);
+  EXPECT_NE(err.str().find("COM1 (/dev/ttyUSB0) went away during the update, at block " + block + " of 2048"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("RETRY PROCEDURE"), std::string::npos);
+  EXPECT_FALSE(line.IsOpen(1));
+}
+
+TEST_F(TerminalUpdate, TerminationDuringTheTransferStopsItAtOnce) {
+  Camera();
+  const char* signal = nullptr;
+  const int status = Run(FirmwareBytes("0102"), [&](TerminalUi::Terminal& t) {
+    t.termination = [&] {
+      if (camera->Record().blocksAccepted >= 3) signal = "SIGTERM";
+      return signal;
+    };
+  });
+  EXPECT_EQ(status, 4) << err.str();
+  EXPECT_NE(err.str().find("Stopping the download (SIGTERM)."), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("Press Ctrl+C again"), std::string::npos) << "no confirmation is asked";
+  EXPECT_LT(camera->Record().blocksAccepted, 10);
+  EXPECT_EQ(camera->Record().Outcome(), "incomplete");
+  EXPECT_FALSE(line.IsOpen(1));
+}
+
+TEST_F(TerminalUpdate, TerminationWhileSearchingClosesThePortAndQuits) {
+  CameraOptions silent;
+  silent.faults.silent = true;
+  Camera(silent);
+  bool openAtExit = true;
+  const int status = Run(FirmwareBytes("0102"), [&](TerminalUi::Terminal& t) {
+    t.termination = [this]() -> const char* { return clock.NowMs() > 3000 ? "SIGHUP" : nullptr; };
+    // The program ends there without unwinding: the port must be closed by then.
+    t.quitNow = [&](int code) {
+      openAtExit = line.IsOpen(1);
+      throw Quit{code};
+    };
+  });
+  EXPECT_EQ(status, 130);
+  EXPECT_NE(err.str().find("Ended by SIGHUP."), std::string::npos) << err.str();
+  EXPECT_FALSE(openAtExit) << "the port is closed before the program ends";
+  EXPECT_LT(clock.NowMs(), 6000u);
 }
 
 }  // namespace

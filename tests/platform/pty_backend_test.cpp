@@ -3,6 +3,9 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -19,9 +22,16 @@
 
 #include "link/packet_link.h"
 #include "link/protocol.h"
+#include "platform/port_lock.h"
 #include "platform/posix_serial_backend.h"
+#include "tests/support/test_lock_dir.h"
+
+extern char** environ;
 
 namespace {
+
+// Lock files of these tests go to a directory of their own.
+const std::string lockDir = UseTestLockDir();
 
 // However the test goes, no wait on the master lasts longer than this.
 constexpr int kGuardMs = 10000;
@@ -211,6 +221,65 @@ TEST(PosixSerialBackend, OpenFailuresKeepTheirReason) {
   }
   ::unsetenv("JT605FW_COM2");
   fs::remove(plainFile);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text, '\0');
+  return text;
+}
+
+TEST_F(PtyBackendTest, LockFileWhileOpenGoneAfterClose) {
+  const std::string file = lockDir + "/" + LockFileName(pty.SlavePath());
+  PacketLink link(backend);
+  ASSERT_EQ(link.OpenPort(1), LinkResult::Ok);
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%10d\n", static_cast<int>(::getpid()));
+  EXPECT_EQ(ReadFile(file), expected);
+  link.ClosePort();
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(PtyBackendTest, PortLockedByALiveProgramIsRefusedUntilItDies) {
+  pid_t sleeper = -1;
+  char sleep[] = "sleep", sixty[] = "60";
+  char* argv[] = {sleep, sixty, nullptr};
+  ASSERT_EQ(posix_spawnp(&sleeper, "sleep", nullptr, nullptr, argv, environ), 0);
+  const std::string file = lockDir + "/" + LockFileName(pty.SlavePath());
+  std::ofstream(file) << std::to_string(sleeper) << "\n";
+  // The settings show whether the port was opened (the open makes it raw).
+  termios2 before{}, after{};
+  ASSERT_TRUE(pty.Settings(before));
+
+  PacketLink link(backend);
+  EXPECT_EQ(link.OpenPort(1), LinkResult::PortError);
+  EXPECT_EQ(link.lastOpenError, EBUSY) << strerror(link.lastOpenError);
+  ASSERT_TRUE(pty.Settings(after));
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "a locked port is not opened at all";
+  EXPECT_EQ(ReadFile(file), std::to_string(sleeper) + "\n");
+
+  kill(sleeper, SIGKILL);
+  waitpid(sleeper, nullptr, 0);
+  EXPECT_EQ(link.OpenPort(1), LinkResult::Ok) << "a stale lock is taken over";
+  link.ClosePort();
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A /dev/serial/by-id name is a link: the lock is named after the device.
+TEST_F(PtyBackendTest, LinkedDeviceIsLockedUnderItsRealName) {
+  namespace fs = std::filesystem;
+  const fs::path link = fs::path(lockDir) / ("usb-Norvo_Camera_Cable-if00-port0-" + std::to_string(getpid()));
+  fs::create_symlink(pty.SlavePath(), link);
+  ::setenv("JT605FW_COM1", link.c_str(), 1);
+  int error = 0;
+  auto device = backend.Open("COM1", error);
+  ASSERT_NE(device, nullptr) << strerror(error);
+  EXPECT_TRUE(fs::exists(lockDir + "/" + LockFileName(pty.SlavePath())));
+  EXPECT_EQ(LockFileName(pty.SlavePath()).rfind("LCK..pts_", 0), 0u);
+  device.reset();
+  EXPECT_FALSE(fs::exists(lockDir + "/" + LockFileName(pty.SlavePath())));
+  fs::remove(link);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -14,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/port_lock.h"
+#include "platform/process_info.h"
 #include "res/dialog_templates.h"
 #include "res/string_table.h"
 #include "shell/about_dlg.h"
@@ -25,6 +30,7 @@
 #include "shell/success_dlg.h"
 #include "shell/update_failed_dlg.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/test_lock_dir.h"
 
 namespace {
 
@@ -346,10 +352,25 @@ TEST(PortDescriptionTest, NamesTheDeviceOrSaysItIsMissing) {
     std::string device;  // put into JT605FW_COMn
     std::string tooltip;
   };
+  // COM6 is locked by a live program (a child of ours), COM7 held open by one.
+  std::ofstream(dir / "locked") << "";
+  std::ofstream(dir / "held") << "";
+  const pid_t sleeper = fork();
+  if (sleeper == 0) {
+    if (::open((dir / "held").c_str(), O_RDONLY) < 0) _exit(1);
+    for (;;) pause();
+  }
+  ASSERT_GT(sleeper, 0);
+  const std::filesystem::path lockDir = UseTestLockDir();
+  std::ofstream(lockDir / LockFileName((dir / "locked").string())) << sleeper << "\n";
+  for (int i = 0; i < 200 && ProcessesHolding((dir / "held").string(), "/proc").empty(); ++i) usleep(5000);
+  const std::string holder = ProgramName(sleeper, "/proc") + ", pid " + std::to_string(sleeper);
   const Case cases[] = {
       {3, (dir / "tty").string(), "COM3: " + (dir / "tty").string()},
       {4, (dir / "gone").string(), "COM4: " + (dir / "gone").string() + " (not present)"},
       {5, (dir / "camera").string(), "COM5: " + (dir / "camera").string() + " -> " + (dir / "tty").string()},
+      {6, (dir / "locked").string(), "COM6: " + (dir / "locked").string() + " (locked by " + holder + ")"},
+      {7, (dir / "held").string(), "COM7: " + (dir / "held").string() + " (in use by " + holder + ")"},
   };
   for (const Case& c : cases) qputenv(("JT605FW_COM" + std::to_string(c.com)).c_str(), c.device.c_str());
   ControllerScope controller;
@@ -360,6 +381,9 @@ TEST(PortDescriptionTest, NamesTheDeviceOrSaysItIsMissing) {
     qunsetenv(("JT605FW_COM" + std::to_string(c.com)).c_str());
   }
   EXPECT_EQ(DescribeComPort(0), "COM0: no serial device present");
+  kill(sleeper, SIGKILL);
+  waitpid(sleeper, nullptr, 0);
+  std::filesystem::remove(lockDir / LockFileName((dir / "locked").string()));
   std::filesystem::remove_all(dir);
 }
 

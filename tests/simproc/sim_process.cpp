@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/test_lock_dir.h"
+
 extern char** environ;
 
 namespace {
@@ -37,6 +39,9 @@ bool SimProcess::Start(const std::vector<std::string>& args, int comSlot) {
     error = "already running";
     return false;
   }
+  // The backend under test, and every program started from here, lock the
+  // simulator's pty in a directory of the test's own.
+  UseTestLockDir();
   char dir[] = "/tmp/jt605sim-XXXXXX";
   if (mkdtemp(dir) == nullptr) {
     error = std::string("mkdtemp: ") + std::strerror(errno);

@@ -1,0 +1,323 @@
+// jt605fw-cli as a program against a missing, a locked and a held device,
+// against jt605sim when a signal ends the run or the device goes away, and
+// its port listing on a fake sysfs.
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/port_lock.h"
+#include "tests/cli/cli_process.h"
+#include "tests/simproc/sim_process.h"
+#include "tests/support/test_lock_dir.h"
+#include "tests/workflow/temp_files.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LockFileOf(const std::string& device) {
+  return UseTestLockDir() + "/" + LockFileName(fs::canonical(device).string());
+}
+
+// Another program with a lock file on the port: a `sleep` we start and kill.
+class LockingProgram {
+ public:
+  explicit LockingProgram(const std::string& device) : file(LockFileOf(device)) {
+    char sleep[] = "sleep", sixty[] = "60";
+    char* argv[] = {sleep, sixty, nullptr};
+    if (posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) pid = -1;
+    std::ofstream(file) << "      " << pid << "\n";
+  }
+  ~LockingProgram() { Stop(); }
+  void Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  pid_t Pid() const { return pid; }
+  const std::string file;
+
+ private:
+  pid_t pid = -1;
+};
+
+// Another program that holds the port open, exclusive and flock()ed, without
+// a lock file (as root, only the flock keeps us out).
+class HoldingProgram {
+ public:
+  static constexpr const char* kName = "cam-holder";
+  explicit HoldingProgram(const std::string& device) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      ::close(ready[0]);
+      prctl(PR_SET_NAME, kName);
+      const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      const bool held = fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      const char answer = held ? 'y' : 'n';
+      (void)!::write(ready[1], &answer, 1);
+      for (;;) pause();
+    }
+    ::close(ready[1]);
+    char answer = 'n';
+    holding = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+    ::close(ready[0]);
+  }
+  ~HoldingProgram() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  bool Holding() const { return holding; }
+  pid_t Pid() const { return pid; }
+
+ private:
+  pid_t pid = -1;
+  bool holding = false;
+};
+
+// The slave's settings, as an open of our own reads them.
+bool SlaveSettings(const std::string& device, termios2& settings) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool ok = ::ioctl(fd, TCGETS2, &settings) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Puts the slave in a state no updater leaves behind: canonical, echo, 4800.
+bool CookSlave(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  termios2 t{};
+  bool ok = ::ioctl(fd, TCGETS2, &t) == 0;
+  t.c_lflag |= ICANON | ECHO;
+  t.c_iflag |= ICRNL;
+  t.c_cflag = (t.c_cflag & ~CBAUD) | BOTHER;
+  t.c_ispeed = t.c_ospeed = 4800;
+  ok = ok && ::ioctl(fd, TCSETS2, &t) == 0;
+  ::close(fd);
+  return ok;
+}
+
+class CliPortProblems : public ::testing::Test {
+ protected:
+  void StartSim(const std::vector<std::string>& args = {}) { ASSERT_TRUE(sim.Start(args)) << sim.Error(); }
+  std::string File() { return dir.Write("firmware.fw", FirmwareBytes("0102")); }
+
+  TempDir dir;
+  SimProcess sim;
+};
+
+TEST_F(CliPortProblems, MissingDeviceSaysNoSuchDevice) {
+  UseTestLockDir();
+  const Result result = RunCli(dir, {"info", "--port", "/dev/jt605-no-such-device"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("Camera can not be found."), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("COM1 (/dev/jt605-no-such-device): no such device (is the adapter plugged in?).\n"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(CliPortProblems, LockedPortIsRefusedNamingTheProgramUntilItDies) {
+  StartSim();
+  LockingProgram other(sim.DevicePath());
+  ASSERT_GT(other.Pid(), 0);
+  const std::string holder = "in use by sleep (pid " + std::to_string(other.Pid()) + ").\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info", "--port", sim.DevicePath()},
+        std::vector<std::string>{"update", "--port", sim.DevicePath(), File()}}) {
+    const Result result = RunCli(dir, args);
+    EXPECT_EQ(result.status, 1) << args[0];
+    EXPECT_NE(result.err.find("Camera can not be found."), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("COM1 (" + sim.DevicePath() + "): " + holder), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(ReadAll(other.file), "      " + std::to_string(other.Pid()) + "\n") << "their lock stays";
+
+  other.Stop();  // now the lock is stale: taken over, and gone after the run
+  const Result result = RunCli(dir, {"info", "--port", sim.DevicePath()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(other.file));
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_EQ(sim.Summary().Commands(0x7F), 2) << "only the last run talked to the camera";
+}
+
+// AUTO passes a locked port by without opening it and finds the camera on
+// the next one.
+TEST_F(CliPortProblems, AutoSkipsALockedPort) {
+  StartSim();
+  SimProcess camera;
+  ASSERT_TRUE(camera.Start({"--ident", "SECOND CAMERA"})) << camera.Error();
+  LockingProgram other(sim.DevicePath());
+  sim.MapToCom(1);
+  camera.MapToCom(2);
+  const Result result = RunCli(dir, {"info"});
+  unsetenv("JT605FW_COM1");
+  unsetenv("JT605FW_COM2");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Port: COM2\nCamera ID: SECOND CAMERA"), std::string::npos) << result.out;
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_TRUE(sim.Summary().commands.empty()) << "the locked port saw nothing: " << sim.Summary().text;
+}
+
+TEST_F(CliPortProblems, HeldPortIsRefusedNamingTheProgram) {
+  StartSim();
+  HoldingProgram other(sim.DevicePath());
+  ASSERT_TRUE(other.Holding());
+  const Result result = RunCli(dir, {"update", "--port", sim.DevicePath(), File()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("COM1 (" + sim.DevicePath() + "): in use by cam-holder (pid " +
+                            std::to_string(other.Pid()) + ").\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(fs::exists(LockFileOf(sim.DevicePath()))) << "no lock is left behind";
+}
+
+// SIGTERM or SIGHUP before the transfer: as a Ctrl+C, the run ends at once;
+// the line has the settings it was found with and the lock is gone.
+TEST_F(CliPortProblems, TerminationWhileSearchingRestoresTheLineAndReleasesTheLock) {
+  const std::pair<int, const char*> cases[] = {{SIGTERM, "update"}, {SIGHUP, "update"}, {SIGTERM, "info"}};
+  for (const auto& [signal, command] : cases) {
+    SCOPED_TRACE(std::string(signal == SIGTERM ? "SIGTERM " : "SIGHUP ") + command);
+    SimProcess silent;
+    ASSERT_TRUE(silent.Start({"--silent"})) << silent.Error();
+    ASSERT_TRUE(CookSlave(silent.DevicePath()));
+    termios2 before{}, after{};
+    ASSERT_TRUE(SlaveSettings(silent.DevicePath(), before));
+    CliProcess cli(dir);
+    std::vector<std::string> args{command, "--port", silent.DevicePath()};
+    if (std::string(command) == "update") args.push_back(File());
+    ASSERT_TRUE(cli.Start(args));
+    // The search has the port, its lock, and the line in raw mode.
+    auto raw = [&] {
+      termios2 now{};
+      return SlaveSettings(silent.DevicePath(), now) && !(now.c_lflag & ICANON);
+    };
+    for (int i = 0; i < 250 && !raw(); ++i) usleep(20000);
+    ASSERT_TRUE(raw());
+    ASSERT_TRUE(fs::exists(LockFileOf(silent.DevicePath())));
+    cli.Signal(signal);
+    EXPECT_EQ(cli.Wait(), 130);
+    EXPECT_NE(cli.Err().find(std::string("Ended by ") + (signal == SIGTERM ? "SIGTERM" : "SIGHUP") + "."),
+              std::string::npos)
+        << cli.Err();
+    EXPECT_FALSE(fs::exists(LockFileOf(silent.DevicePath())));
+    ASSERT_TRUE(SlaveSettings(silent.DevicePath(), after));
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << std::hex << after.c_lflag << " " << before.c_lflag;
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_ospeed, 4800u);
+  }
+}
+
+TEST_F(CliPortProblems, TerminationDuringTheTransferStopsItLikeAConfirmedCtrlC) {
+  StartSim();
+  CliProcess cli(dir);
+  ASSERT_TRUE(cli.Start({"update", "--port", sim.DevicePath(), File()}));
+  ASSERT_TRUE(cli.AwaitOutput("Sending the firmware", 30)) << cli.Err();
+  cli.Signal(SIGTERM);
+  EXPECT_EQ(cli.Wait(), 4) << cli.Out() << cli.Err();
+  EXPECT_NE(cli.Err().find("Stopping the download (SIGTERM)."), std::string::npos) << cli.Err();
+  EXPECT_NE(cli.Err().find("Camera update failed."), std::string::npos);
+  EXPECT_FALSE(fs::exists(LockFileOf(sim.DevicePath())));
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_EQ(sim.Summary().outcome, "incomplete");
+}
+
+TEST_F(CliPortProblems, DeviceGoneDuringTheTransferSaysAtWhichBlockAndWhatToDo) {
+  StartSim();
+  const std::string device = sim.DevicePath();
+  const std::string trace = dir.Path("line.trace");
+  CliProcess cli(dir);
+  ASSERT_TRUE(cli.Start({"update", "--port", device, "--trace", trace, File()}));
+  // A few firmware blocks (command 0x1D) have gone out.
+  auto blocksSent = [&] {
+    const std::string text = ReadAll(trace);
+    int count = 0;
+    for (size_t at = text.find("TX 1d"); at != std::string::npos; at = text.find("TX 1d", at + 1)) ++count;
+    return count;
+  };
+  for (int i = 0; i < 1500 && blocksSent() < 3; ++i) usleep(20000);
+  ASSERT_GE(blocksSent(), 3) << cli.Err();
+  kill(sim.Pid(), SIGKILL);  // the far end goes, as an unplugged adapter does
+  EXPECT_EQ(cli.Wait(), 4) << cli.Out() << cli.Err();
+  const std::string err = cli.Err();
+  EXPECT_NE(err.find("Camera update failed."), std::string::npos) << err;
+  EXPECT_NE(err.find("COM1 (" + device + ") went away during the update, "), std::string::npos) << err;
+  EXPECT_NE(err.find("went away during the update, at block "), std::string::npos) << err;
+  EXPECT_NE(err.find(" of 2048 (the cable or adapter was unplugged"), std::string::npos) << err;
+  EXPECT_NE(err.find("Connect it again, then follow the RETRY PROCEDURE in the camera's ReadMe file."),
+            std::string::npos)
+      << err;
+}
+
+// A sysfs tree of our own with one FTDI adapter and an on-board port that
+// has no UART; COM5..COM8 named by the environment.
+TEST_F(CliPortProblems, PortsListsDevicesDriversAndWhoHoldsThem) {
+  StartSim();
+  SimProcess second;
+  ASSERT_TRUE(second.Start()) << second.Error();
+  const fs::path sys = dir.Path("sys");
+  const fs::path usb = sys / "devices/pci0000:00/usb1/1-1";
+  fs::create_directories(usb / "1-1:1.0/ttyUSB0");
+  fs::create_directories(sys / "bus/usb-serial/drivers/ftdi_sio");
+  fs::create_directory_symlink(sys / "bus/usb-serial/drivers/ftdi_sio", usb / "1-1:1.0/ttyUSB0/driver");
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"idVendor", "0403"}, {"idProduct", "6001"}, {"serial", "A50285BI"}, {"product", "FT232R USB UART"}})
+    std::ofstream(usb / name) << value << "\n";
+  fs::create_directories(sys / "class/tty/ttyUSB0");
+  fs::create_directory_symlink(usb / "1-1:1.0/ttyUSB0", sys / "class/tty/ttyUSB0/device");
+  fs::create_directories(sys / "class/tty/ttyS1/device");
+  fs::create_directory_symlink(sys / "bus/usb-serial/drivers/ftdi_sio", sys / "class/tty/ttyS1/device/driver");
+  std::ofstream(sys / "class/tty/ttyS1/type") << "0\n";
+
+  LockingProgram locker(sim.DevicePath());
+  HoldingProgram holder(second.DevicePath());
+  ASSERT_TRUE(holder.Holding());
+  const fs::path link = dir.Path("camera");
+  fs::create_symlink(sim.DevicePath(), link);
+  setenv("JT605FW_SYSFS", sys.c_str(), 1);
+  setenv("JT605FW_COM5", link.c_str(), 1);
+  setenv("JT605FW_COM6", second.DevicePath().c_str(), 1);
+  setenv("JT605FW_COM7", "/dev/jt605-unplugged", 1);
+  const Result result = RunCli(dir, {"ports"});
+  for (const char* name : {"JT605FW_SYSFS", "JT605FW_COM5", "JT605FW_COM6", "JT605FW_COM7"}) unsetenv(name);
+
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string& out = result.out;
+  // /dev/ttyUSB0 of the fake tree is not on this machine: missing.
+  EXPECT_NE(out.find("COM1  /dev/ttyUSB0  missing\n"
+                     "      driver ftdi_sio, USB 0403:6001, serial A50285BI, \"FT232R USB UART\"\n"
+                     "COM2  -  no device\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("COM5  " + link.string() + " -> " + sim.DevicePath() + "  locked by sleep (pid " +
+                     std::to_string(locker.Pid()) + ")\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("COM6  " + second.DevicePath() + "  in use by cam-holder (pid " + std::to_string(holder.Pid()) +
+                     ")\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("COM7  /dev/jt605-unplugged  missing\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ttyS1"), std::string::npos) << "an on-board port without a UART is not listed";
+}
+
+}  // namespace

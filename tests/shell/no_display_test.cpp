@@ -1,0 +1,97 @@
+// The desktop program where no display can be had: one line, status 1, no
+// abort. The real binary, started with an empty environment (or one that
+// names a display nobody serves).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/display_start.h"
+#include "tests/workflow/temp_files.h"
+
+namespace {
+
+TEST(DisplayNamed, AnyOfTheWaysToNameAWindowSystem) {
+  const struct {
+    std::map<std::string, std::string> env;
+    bool named;
+  } cases[] = {
+      {{}, false},
+      {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
+      {{{"DISPLAY", ":0"}}, true},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+      {{{"QT_QPA_PLATFORM", "offscreen"}}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DisplayNamed([&](const char* name) -> const char* {
+                auto it = c.env.find(name);
+                return it == c.env.end() ? nullptr : it->second.c_str();
+              }),
+              c.named)
+        << c.env.size();
+  }
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Outcome {
+  bool exited;
+  int status;
+  std::string err;
+};
+
+Outcome StartWithout(const std::vector<std::string>& environment) {
+  TempDir dir;
+  const std::string errPath = dir.Path("stderr");
+  std::vector<std::string> env = environment;
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = JT605FW_PATH;
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return Outcome{false, -1, "could not start"};
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return Outcome{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status),
+             ReadFileText(errPath)};
+}
+
+TEST(NoDisplay, OneLineThatPointsToTheTerminalProgram) {
+  const std::vector<std::vector<std::string>> environments = {
+      {},                                          // nothing at all
+      {"DISPLAY=:97", "HOME=/nonexistent"},        // a display nobody serves
+      {"WAYLAND_DISPLAY=jt605-none", "XDG_RUNTIME_DIR=/nonexistent"},
+  };
+  for (const auto& environment : environments) {
+    SCOPED_TRACE(environment.empty() ? "(empty)" : environment.front());
+    const Outcome run = StartWithout(environment);
+    EXPECT_TRUE(run.exited) << "ended by signal " << run.status << "\n" << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("jt605fw: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("jt605fw-cli"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "exactly one line: " << run.err;
+  }
+}
+
+}  // namespace
