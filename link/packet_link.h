@@ -66,6 +66,9 @@ class PacketLink : public CameraDevice {
   int16_t attemptsPerCommand = protocol::kAttemptsPerCommand;
   uint32_t lastExchangeTime = 0;
 
+  // COM number of the open port, for the record of a run; 0 when closed.
+  int portNumber = 0;
+
   // Why the last OpenPort failed (errno; 0 when it did not).
   int lastOpenError = 0;
 
