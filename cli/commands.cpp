@@ -172,7 +172,7 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
     while (!wrong.empty() && wrong.front() == '\n') wrong.erase(wrong.begin());
     if (options.json) {
       out << fileLine(false).Null("file_version").Null("check_value").Text("problem", why).Line()
-          << JsonOutcomeLine("wrong-file", wrong, cli_exit::kWrongFile);
+          << JsonOutcomeLine("wrong-file", wrong.substr(0, wrong.find('\n')), cli_exit::kWrongFile);
     }
     err << wrong.substr(0, wrong.find('\n')) << " (" << why << ")\n";
     return cli_exit::kWrongFile;
