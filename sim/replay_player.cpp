@@ -1,5 +1,6 @@
 #include "sim/replay_player.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -30,6 +31,17 @@ std::string Quoted(const std::string& text) {
 }
 
 constexpr uint64_t kUsPerMs = 1000;
+
+// The recorded bytes around `offset`: all of a short write, a window of a
+// long one (a 257-byte packet would drown the message).
+std::string Around(const std::vector<uint8_t>& bytes, size_t offset) {
+  constexpr size_t kWhole = 16, kBefore = 4, kShown = 12;
+  if (bytes.size() <= kWhole) return "recorded TX " + Hex(bytes);
+  const size_t start = offset > kBefore ? offset - kBefore : 0;
+  const size_t count = std::min(kShown, bytes.size() - start);
+  return "recorded TX bytes " + std::to_string(start + 1) + "-" + std::to_string(start + count) + ": " +
+         Hex(std::span<const uint8_t>(bytes).subspan(start, count));
+}
 
 }  // namespace
 
@@ -115,7 +127,7 @@ std::vector<ReplayPlayer::Answer> ReplayPlayer::OnHostBytes(std::span<const uint
       char want[8];
       std::snprintf(want, sizeof want, "%02x", step.bytes[offset]);
       Differ(step.line, "byte " + std::to_string(offset + 1) + " of the host's " + std::to_string(step.bytes.size()) +
-                            ": expected " + want + ", got " + got + " (recorded TX " + Hex(step.bytes) + ")");
+                            ": expected " + want + ", got " + got + " (" + Around(step.bytes, offset) + ")");
       ++bytesAfterDifference;
       continue;
     }

@@ -3,6 +3,7 @@
 // way a host can drift is caught at its line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,24 @@ INSTANTIATE_TEST_SUITE_P(
         DriftCase{"WrongThenRight", {{{0x7e}, 9600}, {{0x7f, 0x00}, 9600}}, false,
                   "line 8: byte 1 of the host's 2: expected 7f, got 7e (recorded TX 7f 00)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A long write is shown around the byte that differs, not whole.
+TEST(ReplayPlayer, DifferenceInALongWriteShowsItsNeighbourhood) {
+  std::string trace = "1 OPEN COM1\n2 TX";
+  Bytes packet;
+  for (int i = 0; i < 20; ++i) {
+    packet.push_back(static_cast<uint8_t>(i));
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02x", i);
+    trace += hex;
+  }
+  trace += "\n3 RX d2\n4 CLOSE COM1\n";
+  ReplayPlayer player(Load(trace));
+  packet[9] = 0xff;
+  EXPECT_TRUE(player.OnHostBytes(packet, kStart, 0).empty());
+  EXPECT_EQ(player.Difference(),
+            "line 2: byte 10 of the host's 20: expected 09, got ff (recorded TX bytes 6-17: 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10)");
+}
 
 // Two sessions on the same port (an info, then an update): the host closing
 // the line between them is what the recording shows.
