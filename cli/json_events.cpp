@@ -17,6 +17,7 @@ int ExitStatusOf(UpdateAttempt::Outcome outcome) {
     case Outcome::Failed: return cli_exit::kDownloadFailed;
     case Outcome::FileNotFound:
     case Outcome::FileUnreadable: return cli_exit::kUnreadable;
+    case Outcome::Interrupted: return cli_exit::kInterrupted;
     case Outcome::Unknown: break;
   }
   return cli_exit::kNotFound;
@@ -34,6 +35,10 @@ std::string JsonOutcomeLine(const std::string& outcome, const std::string& messa
 JsonUpdateEvents::JsonUpdateEvents(std::ostream& out, UpdateRecorder* next,
                                    std::function<std::string(const std::string&)> deviceOf)
     : out(out), next(next), deviceOf(std::move(deviceOf)) {}
+
+void JsonUpdateEvents::Started(const UpdateAttempt& a) {
+  if (next) next->Started(a);
+}
 
 void JsonUpdateEvents::Connected(const UpdateAttempt& a) {
   if (next) next->Connected(a);
@@ -90,5 +95,4 @@ void JsonUpdateEvents::Finished(const UpdateAttempt& a) {
              .Number("duration_ms", a.durationMs)
              .Line()
       << std::flush;
-  done = true;
 }

@@ -14,20 +14,17 @@ class JsonUpdateEvents final : public UpdateRecorder {
  public:
   JsonUpdateEvents(std::ostream& out, UpdateRecorder* next,
                    std::function<std::string(const std::string& port)> deviceOf);
+  void Started(const UpdateAttempt& attempt) override;
   void Connected(const UpdateAttempt& attempt) override;
   void FileChecked(const UpdateAttempt& attempt) override;
   void Progress(const UpdateAttempt& attempt, int kind, int percent) override;
   void Finished(const UpdateAttempt& attempt) override;
-
-  // Whether the outcome line has been written.
-  bool Done() const { return done; }
 
  private:
   std::ostream& out;
   UpdateRecorder* next;
   std::function<std::string(const std::string&)> deviceOf;
   int lastPercent = -1;
-  bool done = false;
 };
 
 // The exit status that an outcome stands for (as the terminal program ends).

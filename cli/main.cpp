@@ -15,6 +15,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/json_events.h"
+#include "cli/run_watcher.h"
 #include "cli/terminal_ui.h"
 #include "link/clock.h"
 #include "platform/com_port_names.h"
@@ -33,9 +34,9 @@ std::atomic<uint32_t> interruptCount{0};
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "counted from a signal handler");
 
 std::ofstream* traceStream = nullptr;
-// `update --json` while it runs: an interrupted run still ends with its
-// outcome line.
-const JsonUpdateEvents* jsonEvents = nullptr;
+// The update run under way: an interrupted run still leaves its record (and
+// with --json its outcome line).
+RunWatcher* runWatcher = nullptr;
 
 extern "C" void OnInterrupt(int) { interruptCount.fetch_add(1, std::memory_order_relaxed); }
 
@@ -50,7 +51,7 @@ void CatchInterrupts() {
 }
 
 [[noreturn]] void QuitNow(int status) {
-  if (jsonEvents && !jsonEvents->Done()) std::cout << JsonOutcomeLine("interrupted", "Interrupted.", status);
+  if (runWatcher) runWatcher->Interrupted();
   std::cout.flush();
   std::cerr.flush();
   if (traceStream) traceStream->flush();
@@ -153,13 +154,10 @@ int main(int argc, char** argv) {
     terminal.readLine = ReadAnswer;
     terminal.interrupts = [] { return interruptCount.load(std::memory_order_relaxed); };
     terminal.quitNow = [](int code) { QuitNow(code); };
-    UpdateRecorder* recorder = &history;
-    if (options.json) {
-      recorder = &events;
-      jsonEvents = &events;
-    }
-    status = RunUpdateCommand(options, *backend, std::move(terminal), recorder);
-    jsonEvents = nullptr;
+    RunWatcher watcher(options.json ? static_cast<UpdateRecorder&>(events) : history);
+    runWatcher = &watcher;
+    status = RunUpdateCommand(options, *backend, std::move(terminal), &watcher);
+    runWatcher = nullptr;
   }
   traceStream = nullptr;
   return status;

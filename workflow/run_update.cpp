@@ -41,6 +41,7 @@ class AttemptLog {
   AttemptLog(UpdateRecorder* recorder, int16_t portIndex) : recorder(recorder), startMs(NowMs()) {
     attempt.started = std::chrono::system_clock::now();
     attempt.portChosen = PortName(portIndex);
+    if (recorder) recorder->Started(attempt);
   }
 
   UpdateAttempt& Attempt() { return attempt; }

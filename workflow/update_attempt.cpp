@@ -8,7 +8,7 @@ namespace {
 
 using Outcome = UpdateAttempt::Outcome;
 
-constexpr std::array<std::pair<Outcome, const char*>, 9> kNames{{
+constexpr std::array<std::pair<Outcome, const char*>, 10> kNames{{
     {Outcome::Unknown, "unknown"},
     {Outcome::Installed, "installed"},
     {Outcome::Failed, "failed"},
@@ -18,6 +18,7 @@ constexpr std::array<std::pair<Outcome, const char*>, 9> kNames{{
     {Outcome::Cancelled, "cancelled"},
     {Outcome::FileNotFound, "file-not-found"},
     {Outcome::FileUnreadable, "file-unreadable"},
+    {Outcome::Interrupted, "interrupted"},
 }};
 
 }  // namespace

@@ -17,7 +17,8 @@ struct UpdateAttempt {
     SameVersion,    // the camera already has the file's version, then Quit
     Cancelled,      // the file choice was cancelled, then Quit
     FileNotFound,   // the file dialog failed
-    FileUnreadable  // the file could not be read
+    FileUnreadable, // the file could not be read
+    Interrupted     // the front end was stopped (Ctrl+C) before an outcome
   };
 
   std::chrono::system_clock::time_point started;
@@ -36,7 +37,8 @@ struct UpdateAttempt {
 };
 
 // "installed", "failed", "not-found", "wrong-file", "same-version",
-// "cancelled", "file-not-found", "file-unreadable"; "unknown" while running.
+// "cancelled", "file-not-found", "file-unreadable", "interrupted"; "unknown"
+// while running.
 const char* OutcomeName(UpdateAttempt::Outcome outcome);
 UpdateAttempt::Outcome OutcomeFromName(const std::string& name);
 

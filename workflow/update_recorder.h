@@ -8,6 +8,8 @@ struct UpdateAttempt;
 class UpdateRecorder {
  public:
   virtual ~UpdateRecorder() = default;
+  // The port was chosen and the search begins.
+  virtual void Started(const UpdateAttempt&) {}
   // The camera answered; port, identification and version are known.
   virtual void Connected(const UpdateAttempt&) {}
   // A chosen file was read and checked (passed or not).

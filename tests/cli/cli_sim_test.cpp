@@ -395,6 +395,27 @@ TEST_F(CliAgainstSim, UnwritableHistoryIsAWarningOnly) {
   EXPECT_LT(warning, result.err.find("Camera update failed.")) << "warned before the outcome is shown";
 }
 
+// Ctrl+C ends the program at once, and the attempt still leaves its record
+// and its outcome line.
+TEST_F(CliAgainstSim, CtrlCWhileSearchingIsRecorded) {
+  ScopedStateHome state;
+  StartSim({"--silent"});
+  CliProcess cli(dir);
+  ASSERT_TRUE(cli.Start({"update", "--json", "--port", sim.DevicePath(), File("0102")}));
+  ASSERT_TRUE(cli.AwaitOutput("Searching for", 10, true));
+  cli.Interrupt();
+  EXPECT_EQ(cli.Wait(), 130);
+  const std::vector<JsonObject> lines = JsonLines(cli.Out());
+  ASSERT_EQ(lines.size(), 1u) << cli.Out();
+  EXPECT_EQ(lines[0].TextOr("outcome"), "interrupted");
+  EXPECT_EQ(lines[0].NumberOf("exit_status"), 130);
+  const std::vector<JsonObject> records = JsonLines(ReadAll(state.HistoryPath()));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].TextOr("outcome"), "interrupted");
+  EXPECT_EQ(records[0].TextOr("port_chosen"), "COM1");
+  EXPECT_EQ(records[0].TextOr("port"), "");
+}
+
 // A whole update: the host's pacing of 100 ms between commands makes it
 // take over three minutes.
 TEST_F(CliAgainstSim, SlowFullUpdate) {

@@ -177,7 +177,7 @@ TEST(ReadHistory, UnreadableFileIsReported) {
 TEST(OutcomeName, EveryOutcomeReadsBack) {
   using O = UpdateAttempt::Outcome;
   for (O o : {O::Unknown, O::Installed, O::Failed, O::NotFound, O::WrongFile, O::SameVersion, O::Cancelled,
-              O::FileNotFound, O::FileUnreadable}) {
+              O::FileNotFound, O::FileUnreadable, O::Interrupted}) {
     EXPECT_EQ(OutcomeFromName(OutcomeName(o)), o) << OutcomeName(o);
   }
   EXPECT_EQ(OutcomeFromName("no-such"), O::Unknown);
