@@ -79,6 +79,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--trace") {
       if (!takeValue() || value.empty()) return Fail("--trace needs a file name");
       options.traceFile = value;
+    } else if (arg == "--json") {
+      if (hasValue) return Fail("--json takes no value");
+      options.json = true;
     } else if (arg == "--yes" || arg == "-y") {
       if (hasValue) return Fail("--yes takes no value");
       options.yes = true;
@@ -102,6 +105,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     options.command = CliOptions::Command::Check;
   } else if (command == "ports") {
     options.command = CliOptions::Command::Ports;
+  } else if (command == "history") {
+    options.command = CliOptions::Command::History;
   } else {
     return Fail("unknown command \"" + command + "\"");
   }
@@ -112,13 +117,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Fail("ports: takes no options");
     return ParsedCommandLine{options, ""};
   }
-  const bool needsFile = options.command != CliOptions::Command::Info;
+  const bool needsFile =
+      options.command != CliOptions::Command::Info && options.command != CliOptions::Command::History;
   if (needsFile && operands.empty()) return Fail(command + ": no firmware file given");
   if (operands.size() > (needsFile ? 1u : 0u)) return Fail(command + ": unexpected argument \"" + operands.back() + "\"");
   if (needsFile) options.firmwareFile = operands.front();
   if (options.command == CliOptions::Command::Check &&
       (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())) {
     return Fail("check: takes no camera options, only FILE.fw");
+  }
+  if (options.command == CliOptions::Command::History &&
+      (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())) {
+    return Fail("history: takes no camera options");
   }
   if (options.command == CliOptions::Command::Info && options.yes) return Fail("info: --yes has no question to answer");
   return ParsedCommandLine{options, ""};
@@ -127,10 +137,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
   return
       "Usage:\n"
-      "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] FILE.fw\n"
-      "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE]\n"
-      "  jt605fw-cli check FILE.fw\n"
-      "  jt605fw-cli ports\n"
+      "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] [--json] FILE.fw\n"
+      "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE] [--json]\n"
+      "  jt605fw-cli check [--json] FILE.fw\n"
+      "  jt605fw-cli ports [--json]\n"
+      "  jt605fw-cli history [--json]\n"
       "  jt605fw-cli --help | --version\n"
       "\n"
       "Installs a firmware file in a Norvo JT605 Zoom camera on a serial line.\n"
@@ -142,6 +153,7 @@ std::string UsageText() {
       "  ports    list COM1..COM9: the device behind each, its driver, USB\n"
       "           vendor:product, serial number and product text, and whether\n"
       "           it is missing, locked or in use by another program\n"
+      "  history  list the update attempts recorded on this machine, newest last\n"
       "\n"
       "Options:\n"
       "  --port P     auto (default: COM1 to COM9 in turn), COM1..COM9, or a\n"
@@ -149,10 +161,14 @@ std::string UsageText() {
       "               (used as COM1)\n"
       "  --yes        answer yes when the camera already has the file's version\n"
       "  --trace F    write every byte on the line, with time stamps, to F\n"
+      "  --json       one JSON object a line on standard output (messages go to\n"
+      "               standard error); the exit status is the same\n"
       "\n"
       "COMn is the device in $JT605FW_COMn when set, else the n-th serial port\n"
       "(USB adapters, then ACM boards, then on-board ports). A port that another\n"
       "program holds, or has locked in /var/lock or /run/lock, is not used.\n"
+      "Every update attempt is recorded in $XDG_STATE_HOME/jt605fw/history.jsonl\n"
+      "(default ~/.local/state/jt605fw/history.jsonl).\n"
       "\n"
       "Exit status: 0 installed (or info/check fine), 1 camera not found,\n"
       "2 firmware file wrong, 3 quit by the user, 4 download failed,\n"

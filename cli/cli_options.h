@@ -6,13 +6,15 @@
 
 // What the command line asked for.
 struct CliOptions {
-  enum class Command { None, Update, Info, Check, Ports, Help, Version };
+  enum class Command { None, Update, Info, Check, Ports, History, Help, Version };
   Command command = Command::None;
   // Port choice as the update procedure numbers it: 0 AUTO, 1..9 COM1..COM9.
   int16_t portIndex = 0;
   // A device path given to --port; it stands in for COM<portIndex>.
   std::string devicePath;
   bool yes = false;
+  // One JSON object a line on standard output; human messages on standard error.
+  bool json = false;
   std::string traceFile;
   std::string firmwareFile;
 };

@@ -7,13 +7,19 @@
 #include "camera/firmware_checksum.h"
 #include "cli/line_watch.h"
 #include "cli/ports_command.h"
+#include "cli/json_events.h"
+#include "cli/progress_display.h"
 #include "cli/watching_backend.h"
 #include "link/clock.h"
+#include "platform/com_port_names.h"
 #include "res/string_table.h"
 #include "workflow/firmware_check.h"
 #include "workflow/firmware_file.h"
 #include "workflow/firmware_image.h"
+#include "workflow/history_store.h"
+#include "workflow/json_line.h"
 #include "workflow/update_controller.h"
+#include "workflow/update_history.h"
 #include "workflow/version_text.h"
 
 namespace {
@@ -39,12 +45,6 @@ std::string TimeText(const CameraTime& time) {
 
 std::string CountText(int16_t count) { return count < 0 ? "n/a" : std::to_string(count); }
 
-std::string Hex4(uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", value);
-  return text;
-}
-
 // Reads both records from a camera in its ordinary mode on the open port.
 bool ReadStatus(CameraLink& link, StatusSummary& summary, CameraIdentity& identity) {
   // Nothing has answered on this port yet, and the reads are to leave the
@@ -60,10 +60,12 @@ bool ReadStatus(CameraLink& link, StatusSummary& summary, CameraIdentity& identi
 
 }  // namespace
 
-int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, TerminalUi::Terminal terminal) {
+int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, TerminalUi::Terminal terminal,
+                     UpdateRecorder* recorder) {
   WatchingBackend watching(backend);
   LineWatchingBackend lineWatch(watching);
   UpdateController controller(nullptr);
+  controller.recorder = recorder;
   theController = &controller;
   int status = cli_exit::kNotFound;
   {
@@ -107,11 +109,29 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
     err << LoadString(strings::kCameraNotFound) << "\n"
         << NotFoundCauses(watching.report, options.portIndex == 0, inspect ? inspect : SystemPortInspector())
         << lineWatch.notes.Explanation();
+    if (options.json) out << JsonOutcomeLine("not-found", LoadString(strings::kCameraNotFound), cli_exit::kNotFound);
     return cli_exit::kNotFound;
   }
 
   char version[4];
   CameraVersionCharacters(summary.firmwareDigits, version);
+  if (options.json) {
+    JsonLine line;
+    line.Text("event", "camera")
+        .Text("port", "COM" + std::to_string(port))
+        .Text("device", ResolveComPort(port).value_or(""))
+        .Text("camera_id", text)
+        .Text("camera_version", ShownVersion(version))
+        .Text("clock", TimeText(summary.time));
+    // A count the camera marks as not valid is null.
+    if (summary.primaryCount < 0) line.Null("primary_count");
+    else line.Number("primary_count", summary.primaryCount);
+    if (summary.selectedCount < 0) line.Null("selected_count");
+    else line.Number("selected_count", summary.selectedCount);
+    line.Number("picture_width", summary.imageWidth).Number("picture_height", summary.imageHeight);
+    out << line.Line() << JsonOutcomeLine("ok", "", 0);
+    return 0;
+  }
   out << "Port: COM" << port << "\n"
       << LoadString(strings::kCameraIdLabel) << ": " << (text[0] ? text : "---") << "\n"
       << LoadString(strings::kFirmwareVersionLabel) << ": " << ShownVersion(version) << "\n"
@@ -133,7 +153,14 @@ void ReleaseOpenPort() {
 int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
   int32_t size = 0;
   std::unique_ptr<FirmwareImage> image = FirmwareImage::Load(options.firmwareFile, &size);
+  const auto fileLine = [&](bool ok) {
+    return JsonLine().Text("event", "file").Text("file", options.firmwareFile).Flag("ok", ok);
+  };
   if (!image) {
+    if (options.json) {
+      out << fileLine(false).Null("file_version").Null("check_value").Line()
+          << JsonOutcomeLine("file-unreadable", LoadString(strings::kFileReadError), cli_exit::kUnreadable);
+    }
     err << LoadString(strings::kFileReadError) << " (" << options.firmwareFile << ")\n";
     return cli_exit::kUnreadable;
   }
@@ -142,6 +169,10 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
   if (!check.Good()) {
     std::string wrong = LoadString(strings::kFileWrong);
     while (!wrong.empty() && wrong.front() == '\n') wrong.erase(wrong.begin());
+    if (options.json) {
+      out << fileLine(false).Null("file_version").Null("check_value").Text("problem", check.problem).Line()
+          << JsonOutcomeLine("wrong-file", wrong.substr(0, wrong.find('\n')), cli_exit::kWrongFile);
+    }
     err << wrong.substr(0, wrong.find('\n')) << " (" << check.problem << ")\n";
     return cli_exit::kWrongFile;
   }
@@ -150,7 +181,80 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
   for (int block = 0; block < protocol::kFirmwareBlocks; ++block) {
     checksum.Fold(image->Image() + static_cast<size_t>(block) * protocol::kFirmwareBlockSize);
   }
+  if (options.json) {
+    out << fileLine(true)
+               .Text("file_version", ShownVersion(check.version))
+               .Text("check_value", CheckValueText(checksum.Value()))
+               .Line()
+        << JsonOutcomeLine("ok", "", 0);
+    return 0;
+  }
   out << LoadString(strings::kFirmwareVersionLabel) << ": " << ShownVersion(check.version) << "\n"
-      << "Check value: " << Hex4(checksum.Value()) << "\n";
+      << "Check value: " << CheckValueText(checksum.Value()) << "\n";
+  return 0;
+}
+
+int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostream& out, std::ostream& err) {
+  std::vector<HistoryRecord> records;
+  std::vector<std::string> warnings;
+  const bool read = ReadHistory(store, records, warnings);
+  for (const std::string& warning : warnings) err << "jt605fw-cli: " << warning << "\n";
+  if (!read) {
+    if (options.json) out << JsonOutcomeLine("unreadable", warnings.empty() ? "" : warnings.back(), 1);
+    return 1;
+  }
+  for (const HistoryRecord& r : records) {
+    const UpdateAttempt& a = r.attempt;
+    if (options.json) {
+      JsonLine line;
+      line.Text("event", "record")
+          .Text("when", r.when)
+          .Text("program", r.program)
+          .Text("program_version", r.programVersion)
+          .Text("port_chosen", a.portChosen)
+          .Text("port", a.port)
+          .Text("device", r.device)
+          .Text("camera_id", a.cameraId)
+          .Text("camera_version", a.cameraVersion)
+          .Text("file", a.filePath)
+          .Text("file_version", a.fileVersion);
+      if (a.checkValue >= 0) line.Text("check_value", CheckValueText(static_cast<uint16_t>(a.checkValue)));
+      else line.Null("check_value");
+      line.Text("outcome", OutcomeName(a.outcome))
+          .Text("message", a.message)
+          .Number("blocks_acknowledged", a.blocksAcknowledged)
+          .Number("duration_ms", a.durationMs);
+      out << line.Line();
+      continue;
+    }
+    std::string message = a.message;
+    for (char& c : message) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    out << r.when << "  " << r.program << " " << r.programVersion << "  "
+        << (a.port.empty() ? a.portChosen : a.port) << (r.device.empty() ? "" : " (" + r.device + ")") << "\n"
+        << "  camera: " << (a.cameraId.empty() ? "---" : a.cameraId) << "  version "
+        << (a.cameraVersion.empty() ? "---" : a.cameraVersion) << "\n";
+    if (!a.filePath.empty()) {
+      out << "  file: " << a.filePath;
+      if (a.fileChecked) out << "  version " << a.fileVersion << "  check value " << CheckValueText(static_cast<uint16_t>(a.checkValue));
+      out << "\n";
+    }
+    out << "  " << OutcomeName(a.outcome) << ": " << message << "\n"
+        << "  blocks acknowledged: " << a.blocksAcknowledged << " of " << protocol::kFirmwareBlocks
+        << "  duration " << ProgressDisplay::Duration(a.durationMs) << "\n";
+  }
+  if (options.json) {
+    out << JsonLine()
+               .Text("event", "outcome")
+               .Text("outcome", "ok")
+               .Text("message", "")
+               .Number("exit_status", 0)
+               .Number("records", static_cast<int64_t>(records.size()))
+               .Number("skipped", static_cast<int64_t>(warnings.size()))
+               .Line();
+  } else if (records.empty()) {
+    err << "No update has been recorded in " << store.Location() << ".\n";
+  }
   return 0;
 }

@@ -6,10 +6,15 @@
 #include "cli/terminal_ui.h"
 #include "platform/com_port_names.h"
 
+class HistoryStore;
 class SerialBackend;
+class UpdateRecorder;
 
-// The commands; each returns the exit status.
-int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, TerminalUi::Terminal terminal);
+// The commands; each returns the exit status. With options.json, `out`
+// receives JSON lines only and every message goes to `err`.
+// `recorder` (may be null) is told what the update run reaches.
+int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, TerminalUi::Terminal terminal,
+                     UpdateRecorder* recorder = nullptr);
 // `inspect` gives the facts for the messages (the system's when empty).
 int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err,
                    const PortInspector& inspect = {});
@@ -20,3 +25,4 @@ int RunPortsCommand(std::ostream& out, const PortSystem& system);
 // lock released), for an exit that does not unwind; `update` closes its own.
 void ReleaseOpenPort();
 
+int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostream& out, std::ostream& err);

@@ -15,11 +15,16 @@
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/json_events.h"
+#include "cli/run_watcher.h"
 #include "cli/terminal_ui.h"
 #include "link/clock.h"
 #include "platform/port_lock.h"
+#include "platform/com_port_names.h"
+#include "platform/posix_history_store.h"
 #include "platform/posix_serial_backend.h"
 #include "platform/tracing_backend.h"
+#include "workflow/update_history.h"
 
 #ifndef JT605FW_VERSION
 #define JT605FW_VERSION "1.0.0"
@@ -34,6 +39,9 @@ std::atomic<int> terminationSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 std::ofstream* traceStream = nullptr;
+// The update run under way: an interrupted run still leaves its record (and
+// with --json its outcome line).
+RunWatcher* runWatcher = nullptr;
 
 extern "C" void OnInterrupt(int) { interruptCount.fetch_add(1, std::memory_order_relaxed); }
 
@@ -69,6 +77,7 @@ void CatchInterrupts() {
   // Nothing unwinds after this: close the port and remove the lock here.
   ReleaseOpenPort();
   ReleaseAllPortLocks();
+  if (runWatcher) runWatcher->Interrupted();
   std::cout.flush();
   std::cerr.flush();
   if (traceStream) traceStream->flush();
@@ -99,6 +108,14 @@ void InfoIdle() {
   QuitNow(cli_exit::kInterrupted);
 }
 
+// The device behind "COM3", for the history and the JSON lines.
+std::string DeviceOf(const std::string& port) {
+  const int number = ComPortNumber(port);
+  return number ? ResolveComPort(number).value_or("") : "";
+}
+
+void HistoryWarning(const std::string& text) { std::cerr << "jt605fw-cli: " << text << "\n" << std::flush; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +139,10 @@ int main(int argc, char** argv) {
       return RunPortsCommand(std::cout, SystemPorts());
     default:
       break;
+  }
+  PosixHistoryStore historyStore(PosixHistoryStore::DefaultPath());
+  if (options.command == CliOptions::Command::History) {
+    return RunHistoryCommand(options, historyStore, std::cout, std::cerr);
   }
 
   // A device path stands in for the COM slot the run is given.
@@ -155,17 +176,24 @@ int main(int argc, char** argv) {
     status = RunInfoCommand(options, *backend, std::cout, std::cerr);
     SetIdleHook(nullptr);
   } else {
+    UpdateHistory history(historyStore, ProgramIdentity{"jt605fw-cli", JT605FW_VERSION, DeviceOf}, HistoryWarning);
+    JsonUpdateEvents events(std::cout, &history, DeviceOf);
     TerminalUi::Terminal terminal;
-    terminal.out = &std::cout;
+    // With --json standard output carries the JSON lines alone; what the
+    // user reads goes to standard error.
+    terminal.out = options.json ? &std::cerr : &std::cout;
     terminal.err = &std::cerr;
-    terminal.outIsTty = isatty(STDOUT_FILENO) == 1;
+    terminal.outIsTty = isatty(options.json ? STDERR_FILENO : STDOUT_FILENO) == 1;
     terminal.errIsTty = isatty(STDERR_FILENO) == 1;
     terminal.inIsTty = isatty(STDIN_FILENO) == 1;
     terminal.readLine = ReadAnswer;
     terminal.interrupts = [] { return interruptCount.load(std::memory_order_relaxed); };
     terminal.termination = TerminationName;
     terminal.quitNow = [](int code) { QuitNow(code); };
-    status = RunUpdateCommand(options, *backend, std::move(terminal));
+    RunWatcher watcher(options.json ? static_cast<UpdateRecorder&>(events) : history);
+    runWatcher = &watcher;
+    status = RunUpdateCommand(options, *backend, std::move(terminal), &watcher);
+    runWatcher = nullptr;
   }
   traceStream = nullptr;
   return status;

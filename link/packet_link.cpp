@@ -87,6 +87,7 @@ LinkResult PacketLink::OpenPort(int number) {
   if (!transmit || !reception) return fail(LinkResult::NoMemory);
 
   port = std::move(device);
+  portNumber = number;
   transmitBuffer = std::move(transmit);
   receptionBuffer = std::move(reception);
   attemptsPerCommand = protocol::kAttemptsPerCommand;
@@ -99,6 +100,7 @@ LinkResult PacketLink::ClosePort() {
   if (!port) return LinkResult::Ok;
   PurgeQueues(2);
   port.reset();
+  portNumber = 0;
   hostSpeedCode = 1;
   transmitBuffer.reset();
   receptionBuffer.reset();

@@ -77,6 +77,9 @@ class PacketLink : public CameraDevice {
   // of the millisecond clock. MarkExchange sets both.
   uint64_t lastExchangeUs = 0;
 
+  // COM number of the open port, for the record of a run; 0 when closed.
+  int portNumber = 0;
+
   // Why the last OpenPort failed (errno; 0 when it did not).
   int lastOpenError = 0;
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/com_port_names.h"
+#include "platform/posix_history_store.h"
 #include "res/accelerators.h"
 #include "shell/application_window.h"
 #include "shell/background_nest.h"
@@ -10,6 +12,17 @@
 #include "shell/qt_update_ui.h"
 #include "shell/shell_events.h"
 #include "workflow/update_controller.h"
+#include "workflow/update_history.h"
+
+namespace {
+
+// The device behind "COM3", for the history.
+std::string DeviceOf(const std::string& port) {
+  const int number = ComPortNumber(port);
+  return number ? ResolveComPort(number).value_or("") : "";
+}
+
+}  // namespace
 
 CJt605fwView::CJt605fwView(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);  // the erased background where no picture lies
@@ -70,8 +83,16 @@ void CJt605fwView::OnTimer(int id) {
     updating = true;
     NoteShellEvent(ShellEvent::RunUpdateBegin);
     {
+      // Every attempt is kept in the history before its outcome is shown; a
+      // history that cannot be written is only a warning on the terminal,
+      // so the run's dialogs stay as they are.
+      PosixHistoryStore store(PosixHistoryStore::DefaultPath());
+      UpdateHistory history(store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf},
+                            [](const std::string& warning) { qWarning("jt605fw: %s", warning.c_str()); });
       QtUpdateUi ui(this, serialBackend);
+      theController->recorder = &history;
       theController->RunUpdate(ui);
+      theController->recorder = nullptr;
     }
     NoteShellEvent(ShellEvent::RunUpdateEnd);
     updating = false;

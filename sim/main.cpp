@@ -5,6 +5,7 @@
 
 #include "sim/demo_firmware.h"
 #include "sim/pty_camera.h"
+#include "sim/replay_camera.h"
 #include "sim/sim_options.h"
 
 int main(int argc, char** argv) {
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (!parsed.replayFile.empty()) return RunReplayCamera(parsed);
   return RunPtyCamera(parsed);
 }

@@ -1,12 +1,8 @@
 #include "sim/pty_camera.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <signal.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,32 +14,12 @@
 #include <string>
 
 #include "sim/camera_model.h"
+#include "sim/pty_open.h"
 #include "sim/pty_speed.h"
 
 namespace {
 
-volatile sig_atomic_t stopRequested = 0;
-
-void OnStopSignal(int) { stopRequested = 1; }
-
-uint64_t MonotonicUs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
-
-void SleepUs(uint64_t us) {
-  timespec ts{static_cast<time_t>(us / 1'000'000u), static_cast<long>(us % 1'000'000u) * 1000};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR && !stopRequested) {
-  }
-}
-
 uint64_t LineTimeUs(uint32_t baud, size_t count) { return baud ? count * 10'000'000ull / baud : 0; }
-
-// While no one holds the slave open the master polls as hung up at once;
-// this much rest keeps the wait from spinning.
-constexpr uint64_t kNoHostBackoffUs = 10'000;
-constexpr uint64_t kIdlePollUs = 100'000;
 
 struct Scheduled {
   uint64_t dueUs;
@@ -57,51 +33,17 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
   return static_cast<bool>(f);
 }
 
-void InstallSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = OnStopSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: poll returns at once
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-}
-
 }  // namespace
 
 int RunPtyCamera(const SimArgs& args) {
-  int master = -1, slave = -1;
-  char name[256] = {};
-  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-    std::fprintf(stderr, "jt605sim: openpty failed: %s\n", std::strerror(errno));
+  std::string name, error;
+  const int master = OpenCameraPty(args.linkPath, name, error);
+  if (master < 0) {
+    std::fprintf(stderr, "jt605sim: %s\n", error.c_str());
     return 1;
   }
-  // Raw 8N1 at 9600 from the start, so nothing is echoed or translated
-  // before the host applies its own settings.
-  termios t{};
-  tcgetattr(slave, &t);
-  cfmakeraw(&t);
-  t.c_cflag |= CREAD | CLOCAL;
-  cfsetispeed(&t, B9600);
-  cfsetospeed(&t, B9600);
-  tcsetattr(slave, TCSANOW, &t);
-  // Not kept open: the master's hang-up then tells when the host has gone.
-  close(slave);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-
-  if (!args.linkPath.empty()) {
-    // An old link (from a run that was killed) is replaced; anything else
-    // at that path is left alone.
-    struct stat st {};
-    if (lstat(args.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(args.linkPath.c_str());
-    if (symlink(name, args.linkPath.c_str()) != 0) {
-      std::fprintf(stderr, "jt605sim: cannot link %s: %s\n", args.linkPath.c_str(), std::strerror(errno));
-      close(master);
-      return 1;
-    }
-  }
-  InstallSignals();
-  std::printf("%s\n", name);
+  CatchStopSignals();
+  std::printf("%s\n", name.c_str());
   std::fflush(stdout);
 
   // Answers are timed to the microsecond; the default 50 us slack of the
@@ -117,7 +59,7 @@ int RunPtyCamera(const SimArgs& args) {
   bool hostWasPresent = false;
   uint8_t buffer[4096];
 
-  while (!stopRequested) {
+  while (!StopRequested()) {
     uint64_t now = MonotonicUs();
     // To the microsecond: with --realtime every answer leaves on time.
     uint64_t waitUs = kIdlePollUs;
@@ -125,7 +67,7 @@ int RunPtyCamera(const SimArgs& args) {
     timespec wait{static_cast<time_t>(waitUs / 1'000'000u), static_cast<long>(waitUs % 1'000'000u) * 1000};
     pollfd p{master, POLLIN, 0};
     int ready = ppoll(&p, 1, &wait, nullptr);
-    if (stopRequested) break;
+    if (StopRequested()) break;
     now = MonotonicUs();
     if (ready < 0 && errno != EINTR) {
       std::fprintf(stderr, "jt605sim: poll failed: %s\n", std::strerror(errno));

@@ -59,6 +59,16 @@ Line and program:
   --idle-exit SECONDS      exit when the host has sent nothing for that long
   --write-demo-firmware FILE [--version X.YY]
                            write a valid firmware file and exit
+  --replay TRACE           play the camera of a jt605fw-cli --trace file: each
+                           host command is answered with the recorded bytes
+                           at the recorded delays; where the host's bytes
+                           differ, that is reported (stderr, exit status 3)
+                           and nothing more is answered. Exit 0 when the host
+                           did what the recording shows; 65 for a trace that
+                           cannot be read (its line is named). The summary
+                           says where the replay got to.
+  --replay-port COMn       the camera's port in the trace (default: the first
+                           port that answered)
   --help                   this text
 Status block:
   --ident TEXT             identification text (up to 32 characters)
@@ -118,6 +128,11 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimArgs& out, std::strin
          return !v.empty() && *end == '\0' && out.idleExitSeconds > 0;
        })},
       {"--write-demo-firmware", value([&](const std::string& v) { out.demoFile = v; return !v.empty(); })},
+      {"--replay", value([&](const std::string& v) { out.replayFile = v; return !v.empty(); })},
+      {"--replay-port", value([&](const std::string& v) {
+         out.replayPort = v;
+         return v.size() == 4 && v.compare(0, 3, "COM") == 0 && v[3] >= '1' && v[3] <= '9';
+       })},
       {"--ident", value([&](const std::string& v) { st.ident = v; return v.size() <= 32; })},
       {"--version", value([&](const std::string& v) { versionText = v; return true; })},
       {"--version-bytes", value([&](const std::string& v) {
@@ -215,6 +230,10 @@ bool ParseSimArgs(const std::vector<std::string>& args, SimArgs& out, std::strin
     }
   }
 
+  if (!out.replayPort.empty() && out.replayFile.empty()) {
+    error = "--replay-port needs --replay";
+    return false;
+  }
   if (!versionText.empty()) {
     bool ok = out.demoFile.empty() ? ParseCameraVersion(versionText, st.versionHigh, st.versionLow)
                                    : ParseFileVersion(versionText, out.fileVersion);

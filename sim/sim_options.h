@@ -12,6 +12,8 @@ struct SimArgs {
   std::string imageOut;      // --image-out
   std::string summaryFile;   // --summary; empty: stdout
   std::string demoFile;      // --write-demo-firmware
+  std::string replayFile;    // --replay: a jt605fw-cli --trace file to play
+  std::string replayPort;    // --replay-port: the camera's port in it
   std::array<char, 4> fileVersion{'0', '1', '0', '6'};
   bool realtime = false;
   bool exitAfterEnd = false;

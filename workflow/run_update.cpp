@@ -1,12 +1,17 @@
 // The update procedure: port, camera, file, checks, download, outcome.
+#include <cstdio>
 #include <cstring>
 
 #include "camera/camera_link.h"
+#include "camera/firmware_checksum.h"
+#include "link/clock.h"
 #include "res/string_table.h"
 #include "workflow/firmware_check.h"
 #include "workflow/firmware_file.h"
 #include "workflow/firmware_image.h"
+#include "workflow/update_attempt.h"
 #include "workflow/update_controller.h"
+#include "workflow/update_recorder.h"
 #include "workflow/update_ui.h"
 #include "workflow/version_text.h"
 
@@ -17,6 +22,7 @@ constexpr int16_t kChoiceCancelled = 100;
 constexpr int16_t kWrongFile = 0;      // file-check dialog variants
 constexpr int16_t kSameVersion = 1;
 constexpr int kCameraIdLength = 32;
+constexpr size_t kMessageSize = 150;
 
 // The wait cursor around one blocking call.
 class WaitCursor {
@@ -30,6 +36,48 @@ class WaitCursor {
   UpdateUi& ui;
 };
 
+// The record of one run, handed to the controller's recorder as it goes on.
+class AttemptLog {
+ public:
+  AttemptLog(UpdateRecorder* recorder, int16_t portIndex) : recorder(recorder), startMs(NowMs()) {
+    attempt.started = std::chrono::system_clock::now();
+    attempt.portChosen = PortName(portIndex);
+    if (recorder) recorder->Started(attempt);
+  }
+
+  UpdateAttempt& Attempt() { return attempt; }
+  void Connected() {
+    if (recorder) recorder->Connected(attempt);
+  }
+  void FileChecked() {
+    if (recorder) recorder->FileChecked(attempt);
+  }
+  void Progress(int32_t kind, int32_t percent) {
+    if (recorder) recorder->Progress(attempt, kind, percent);
+  }
+  // Before the message that tells the user: the record is kept first.
+  void Finish(UpdateAttempt::Outcome outcome, std::string message) {
+    attempt.outcome = outcome;
+    while (!message.empty() && message.front() == '\n') message.erase(message.begin());
+    attempt.message = std::move(message);
+    attempt.durationMs = ElapsedMs(startMs, NowMs());
+    if (recorder) recorder->Finished(attempt);
+  }
+
+ private:
+  UpdateRecorder* recorder;
+  uint32_t startMs;
+  UpdateAttempt attempt;
+};
+
+uint16_t ImageCheckValue(const uint8_t* image) {
+  FirmwareChecksum checksum;
+  for (int block = 0; block < protocol::kFirmwareBlocks; ++block) {
+    checksum.Fold(image + static_cast<size_t>(block) * protocol::kFirmwareBlockSize);
+  }
+  return checksum.Value();
+}
+
 }  // namespace
 
 void UpdateController::RunUpdate(UpdateUi& ui) {
@@ -42,6 +90,8 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
   ui.UpdateView();
   std::unique_ptr<CameraLink> link = ui.CreateLink();
   if (!link) return;  // nothing was opened: end as if the user had quit
+  AttemptLog log(recorder, portIndex);
+  UpdateAttempt& attempt = log.Attempt();
 
   StatusSummary summary;
   char identText[kIdentTextSize] = {};
@@ -54,16 +104,22 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
   }
   if (link->GetUserResult() != 0) {
     link.reset();  // Connect has closed the port
+    log.Finish(UpdateAttempt::Outcome::NotFound, LoadString(strings::kCameraNotFound));
     ui.ShowNotFoundDialog();
     return;
   }
+  attempt.port = PortName(link->portNumber);
 
   if (answeredAtOnce == 0) {
     std::memcpy(cameraId, identText, kCameraIdLength);
     CameraVersionCharacters(summary.firmwareDigits, cameraVersion);
     cameraInfoValid = true;
+    attempt.cameraId.assign(cameraId, strnlen(cameraId, kCameraIdLength));
+    attempt.cameraVersion = ShownVersion(cameraVersion);
+    log.Connected();
     SetStatus(StatusCameraInfo);
   } else {
+    log.Connected();
     SetStatus(StatusBlank);
   }
 
@@ -80,17 +136,24 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
     if (choice == kChoiceCancelled) {
       ui.UpdateView();
       if (ui.ShowCancelDialog() == kDialogOk) continue;
+      log.Finish(UpdateAttempt::Outcome::Cancelled, LoadString(strings::kSelectionCanceled));
       quit();
       return;
     }
     if (choice != 0) {
+      log.Finish(UpdateAttempt::Outcome::FileNotFound, LoadString(strings::kFileNotFound));
       quit();
       return;
     }
+    attempt.filePath = path;
+    attempt.fileVersion.clear();
+    attempt.fileChecked = false;
+    attempt.checkValue = -1;
 
     int32_t size = 0;
     std::unique_ptr<FirmwareImage> image = LoadFirmwareFile(ui, path, &size);
     if (!image) {
+      log.Finish(UpdateAttempt::Outcome::FileUnreadable, LoadString(strings::kFileReadError));
       quit();
       return;
     }
@@ -98,16 +161,23 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
     const FirmwareFileCheck check = CheckFirmwareFile(*this, *image, size);
     if (!check.Good()) {
       image.reset();  // at most one image is held, also while the user decides
+      log.FileChecked();
       ui.UpdateView();
       if (ui.ShowFileCheckDialog(kWrongFile) == kDialogOk) continue;
+      log.Finish(UpdateAttempt::Outcome::WrongFile, LoadString(strings::kFileWrong));
       quit();
       return;
     }
 
     SetFileVersion(reinterpret_cast<const uint8_t*>(check.version));
+    attempt.fileVersion = ShownVersion(fileVersion);
+    attempt.fileChecked = true;
+    attempt.checkValue = ImageCheckValue(image->Image());
+    log.FileChecked();
     if (std::memcmp(fileVersion + 1, cameraVersion + 1, 3) == 0) {
       ui.UpdateView();
       if (ui.ShowFileCheckDialog(kSameVersion) != kDialogOk) {
+        log.Finish(UpdateAttempt::Outcome::SameVersion, LoadString(strings::kFirmwareMatches));
         image.reset();
         quit();
         return;
@@ -118,18 +188,27 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
     int16_t result = 0;
     {
       WaitCursor cursor(ui);
-      link->Download(image->Image(), [&ui](int32_t kind, int32_t percent, int32_t reserved) {
+      CameraLink& camera = *link;
+      link->Download(image->Image(), [&](int32_t kind, int32_t percent, int32_t reserved) {
+        // The block's own result, before a stop could replace it.
+        if (kind == ReportProgress && camera.linkResult == LinkResult::Ok) ++attempt.blocksAcknowledged;
+        log.Progress(kind, percent);
         return ui.Progress(kind, percent, reserved);
       });
       result = link->GetUserResult();
     }
     if (result == 0) {
+      char text[kMessageSize] = {};
+      std::snprintf(text, sizeof text, LoadString(strings::kInstalled), fileVersion[1], fileVersion[2],
+                    fileVersion[3]);
+      log.Finish(UpdateAttempt::Outcome::Installed, text);
       ui.ShowSuccessDialog();
       image.reset();
       link.reset();
     } else {
       image.reset();
       link.reset();  // the download has closed the port
+      log.Finish(UpdateAttempt::Outcome::Failed, LoadString(strings::kUpdateFailed));
       ui.ShowUpdateFailedDialog();
     }
     return;

@@ -6,6 +6,7 @@
 #include "workflow/ui_types.h"
 
 class FirmwareImage;
+class UpdateRecorder;
 class UpdateUi;
 
 // Status states for SetStatus.
@@ -57,6 +58,9 @@ class UpdateController {
   char fileVersion[4] = {};
   StatusView* statusStrip = nullptr;
   std::string statusText;
+  // Told what each run reaches (the history, --json output); not owned, may
+  // be null. The front end sets it before RunUpdate.
+  UpdateRecorder* recorder = nullptr;
 };
 
 // The one controller; null before the main window made it and after it is gone.

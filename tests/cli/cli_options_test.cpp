@@ -15,6 +15,7 @@ struct GoodCase {
   bool yes;
   std::string trace;
   std::string file;
+  bool json = false;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -32,6 +33,7 @@ TEST_P(GoodCommandLine, Parses) {
   EXPECT_EQ(parsed.options->yes, c.yes);
   EXPECT_EQ(parsed.options->traceFile, c.trace);
   EXPECT_EQ(parsed.options->firmwareFile, c.file);
+  EXPECT_EQ(parsed.options->json, c.json);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,6 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"Ports", {"ports"}, Command::Ports, 0, "", false, "", ""},
         GoodCase{"PortByIdLink", {"info", "--port", "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0"},
                  Command::Info, 1, "/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0", false, "", ""},
+        GoodCase{"History", {"history"}, Command::History, 0, "", false, "", ""},
+        GoodCase{"HistoryJson", {"history", "--json"}, Command::History, 0, "", false, "", "", true},
+        GoodCase{"UpdateJson", {"update", "--json", "a.fw"}, Command::Update, 0, "", false, "", "a.fw", true},
+        GoodCase{"InfoJson", {"--json", "info"}, Command::Info, 0, "", false, "", "", true},
+        GoodCase{"CheckJson", {"check", "b.fw", "--json"}, Command::Check, 0, "", false, "", "b.fw", true},
         GoodCase{"Help", {"--help"}, Command::Help, 0, "", false, "", ""},
         GoodCase{"HelpWins", {"update", "--bogus", "--help"}, Command::Help, 0, "", false, "", ""},
         GoodCase{"Version", {"--version"}, Command::Version, 0, "", false, "", ""}),
@@ -88,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"CheckWithPort", {"check", "--port", "COM1", "a.fw"}, "check: takes no camera options"},
                       BadCase{"YesWithValue", {"update", "--yes=no", "a.fw"}, "--yes takes no value"},
                       BadCase{"PortsWithArgument", {"ports", "a.fw"}, "ports: unexpected argument"},
-                      BadCase{"PortsWithPort", {"ports", "--port", "COM1"}, "ports: takes no options"}),
+                      BadCase{"PortsWithPort", {"ports", "--port", "COM1"}, "ports: takes no options"},
+                      BadCase{"JsonWithValue", {"info", "--json=yes"}, "--json takes no value"},
+                      BadCase{"HistoryWithFile", {"history", "a.fw"}, "unexpected argument"},
+                      BadCase{"HistoryWithPort", {"history", "--port", "COM1"}, "history: takes no camera options"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,11 +14,19 @@
 #include <thread>
 #include <vector>
 
+#include "camera/firmware_checksum.h"
+#include "link/protocol.h"
 #include "tests/cli/cli_process.h"
 #include "tests/simproc/sim_process.h"
+#include "tests/support/state_home.h"
 #include "tests/workflow/temp_files.h"
+#include "workflow/json_line.h"
 
 namespace {
+
+// The update history of every run stays out of the user's home.
+[[maybe_unused]] ::testing::Environment* const kStateHome =
+    ::testing::AddGlobalTestEnvironment(new StateHomeEnvironment);
 
 class CliAgainstSim : public ::testing::Test {
  protected:
@@ -170,6 +178,240 @@ TEST_F(CliAgainstSim, TwoCtrlCsStopTheTransfer) {
   ASSERT_TRUE(sim.Stop());
   EXPECT_EQ(sim.Summary().outcome, "incomplete");
   EXPECT_EQ(sim.Summary().Commands(0xAE), 0);
+}
+
+// --- JSON output ---------------------------------------------------------------
+
+// Every line of `out` as a JSON object; a line that does not parse fails the
+// test with its number.
+std::vector<JsonObject> JsonLines(const std::string& out) {
+  std::vector<JsonObject> objects;
+  std::istringstream lines(out);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    JsonObject object;
+    std::string why;
+    EXPECT_TRUE(ParseJsonLine(line, object, why)) << "line " << number << ": " << why << "\n" << line;
+    objects.push_back(std::move(object));
+  }
+  EXPECT_FALSE(!out.empty() && out.back() != '\n') << "the last line has no end";
+  return objects;
+}
+
+std::vector<std::string> Events(const std::vector<JsonObject>& objects) {
+  std::vector<std::string> events;
+  for (const JsonObject& o : objects) events.push_back(o.TextOr("event", "(none)"));
+  return events;
+}
+
+std::string CheckValueText(const std::vector<uint8_t>& file) {
+  FirmwareChecksum checksum;
+  for (int block = 0; block < protocol::kFirmwareBlocks; ++block) {
+    checksum.Fold(file.data() + firmware_file::kHeaderSize + static_cast<size_t>(block) * protocol::kFirmwareBlockSize);
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", checksum.Value());
+  return text;
+}
+
+using Strings = std::vector<std::string>;
+
+struct CheckJsonCase {
+  const char* name;
+  size_t size;  // 0: no file at all
+  int status;
+  bool ok;
+  std::string outcome;
+};
+
+void PrintTo(const CheckJsonCase& c, std::ostream* os) { *os << c.name; }
+
+class CliCheckJson : public ::testing::TestWithParam<CheckJsonCase> {};
+
+TEST_P(CliCheckJson, FileLineThenOutcome) {
+  const CheckJsonCase& c = GetParam();
+  TempDir dir;
+  const std::vector<uint8_t> bytes = FirmwareBytes("0102", c.size);
+  const std::string path = c.size ? dir.Write("file.fw", bytes) : dir.Path("missing.fw");
+  const Result result = RunCli(dir, {"check", "--json", path});
+  EXPECT_EQ(result.status, c.status) << result.err;
+  const std::vector<JsonObject> lines = JsonLines(result.out);
+  ASSERT_EQ(Events(lines), (Strings{"file", "outcome"})) << result.out;
+  EXPECT_EQ(lines[0].TextOr("file"), path);
+  EXPECT_EQ(lines[0].FlagOf("ok"), c.ok);
+  if (c.ok) {
+    EXPECT_EQ(lines[0].TextOr("file_version"), "1.02");
+    EXPECT_EQ(lines[0].TextOr("check_value"), CheckValueText(bytes));
+  } else {
+    EXPECT_EQ(lines[0].Find("check_value")->kind, JsonValue::Kind::Null);
+    EXPECT_FALSE(result.err.empty()) << "the message goes to standard error";
+  }
+  EXPECT_EQ(lines[1].TextOr("outcome"), c.outcome);
+  EXPECT_EQ(lines[1].NumberOf("exit_status"), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliCheckJson,
+                         ::testing::Values(CheckJsonCase{"Good", firmware_file::kFileSize, 0, true, "ok"},
+                                           CheckJsonCase{"Short", firmware_file::kFileSize - 1, 2, false, "wrong-file"},
+                                           CheckJsonCase{"Missing", 0, 5, false, "file-unreadable"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliAgainstSim, InfoJson) {
+  StartSim({"--version", "1.05", "--ident", "TEST CAMERA \"7\"", "--no-counts"});
+  const Result result = RunCli(dir, {"info", "--json", "--port", sim.DevicePath()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::vector<JsonObject> lines = JsonLines(result.out);
+  ASSERT_EQ(Events(lines), (Strings{"camera", "outcome"})) << result.out;
+  const JsonObject& camera = lines[0];
+  EXPECT_EQ(camera.TextOr("port"), "COM1");
+  EXPECT_EQ(camera.TextOr("device"), sim.DevicePath());
+  EXPECT_EQ(camera.TextOr("camera_id"), "TEST CAMERA \"7\"");
+  EXPECT_EQ(camera.TextOr("camera_version"), "1.05");
+  EXPECT_EQ(camera.NumberOf("picture_width"), 1152);
+  EXPECT_EQ(camera.NumberOf("picture_height"), 864);
+  EXPECT_EQ(camera.Find("primary_count")->kind, JsonValue::Kind::Null) << "counts marked not valid";
+  EXPECT_EQ(lines[1].TextOr("outcome"), "ok");
+}
+
+TEST_F(CliAgainstSim, InfoJsonNotFound) {
+  StartSim({"--silent"});
+  const Result result = RunCli(dir, {"info", "--json", "--port", sim.DevicePath()});
+  EXPECT_EQ(result.status, 1);
+  const std::vector<JsonObject> lines = JsonLines(result.out);
+  ASSERT_EQ(Events(lines), (Strings{"outcome"})) << result.out;
+  EXPECT_EQ(lines[0].TextOr("outcome"), "not-found");
+  EXPECT_EQ(lines[0].NumberOf("exit_status"), 1);
+  EXPECT_NE(result.err.find("Camera can not be found."), std::string::npos);
+}
+
+// A camera that stops at block 21: progress 0 and 1 percent, then the
+// failure; the history holds the same attempt.
+TEST_F(CliAgainstSim, UpdateJsonOfAFailedDownload) {
+  ScopedStateHome state;
+  StartSim({"--version", "1.05", "--stop-at-block", "21"});
+  const std::vector<uint8_t> bytes = FirmwareBytes("0102");
+  const std::string file = dir.Write("update.fw", bytes);
+  const Result result = RunCli(dir, {"update", "--json", "--port", sim.DevicePath(), file});
+  EXPECT_EQ(result.status, 4) << result.err;
+  const std::vector<JsonObject> lines = JsonLines(result.out);
+  ASSERT_EQ(Events(lines), (Strings{"connected", "camera", "file", "progress", "progress", "outcome"})) << result.out;
+  EXPECT_EQ(lines[0].TextOr("port"), "COM1");
+  EXPECT_EQ(lines[0].TextOr("device"), sim.DevicePath());
+  EXPECT_EQ(lines[1].TextOr("camera_id"), "NORVO JT605 ZOOM DEMO CAMERA");
+  EXPECT_EQ(lines[1].TextOr("camera_version"), "1.05");
+  EXPECT_EQ(lines[2].FlagOf("ok"), true);
+  EXPECT_EQ(lines[2].TextOr("file_version"), "1.02");
+  EXPECT_EQ(lines[2].TextOr("check_value"), CheckValueText(bytes));
+  EXPECT_EQ(lines[3].NumberOf("percent"), 0);
+  EXPECT_EQ(lines[4].NumberOf("percent"), 1);
+  EXPECT_EQ(lines[4].NumberOf("blocks_acknowledged"), 21) << "block 20 is the first that reports 1 percent";
+  const JsonObject& outcome = lines[5];
+  EXPECT_EQ(outcome.TextOr("outcome"), "failed");
+  EXPECT_EQ(outcome.TextOr("message"), "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. ");
+  EXPECT_EQ(outcome.NumberOf("exit_status"), 4);
+  EXPECT_EQ(outcome.NumberOf("blocks_acknowledged"), 21);
+  // What the user reads is all on standard error.
+  EXPECT_NE(result.err.find("Camera ID: NORVO JT605 ZOOM DEMO CAMERA"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Camera update failed."), std::string::npos) << result.err;
+
+  const std::vector<JsonObject> records = JsonLines(ReadAll(state.HistoryPath()));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].TextOr("program"), "jt605fw-cli");
+  EXPECT_EQ(records[0].TextOr("outcome"), "failed");
+  EXPECT_EQ(records[0].NumberOf("blocks_acknowledged"), 21);
+  EXPECT_EQ(records[0].TextOr("check_value"), CheckValueText(bytes));
+  EXPECT_EQ(records[0].TextOr("device"), sim.DevicePath());
+  EXPECT_EQ(records[0].NumberOf("duration_ms"), outcome.NumberOf("duration_ms"));
+}
+
+TEST_F(CliAgainstSim, UpdateJsonSameVersionDeclined) {
+  StartSim({"--version", "1.05"});
+  const Result result = RunCli(dir, {"update", "--json", "--port", sim.DevicePath(), File("0105")});
+  EXPECT_EQ(result.status, 3) << result.err;
+  const std::vector<JsonObject> lines = JsonLines(result.out);
+  ASSERT_EQ(Events(lines), (Strings{"connected", "camera", "file", "outcome"})) << result.out;
+  EXPECT_EQ(lines[3].TextOr("outcome"), "same-version");
+  EXPECT_EQ(lines[3].NumberOf("exit_status"), 3);
+  EXPECT_NE(result.err.find("Continue? [y/N]"), std::string::npos) << "the question is asked on standard error";
+}
+
+// History: newest last, a damaged line skipped with its number (and left in
+// the file), the text listing and the JSON one showing the same records.
+TEST_F(CliAgainstSim, HistoryListsEveryAttemptPastADamagedLine) {
+  ScopedStateHome state;
+  StartSim({"--version", "1.05"});
+  EXPECT_EQ(RunCli(dir, {"update", "--port", sim.DevicePath(), File("0102", 100)}).status, 2);
+  {
+    std::ofstream damage(state.HistoryPath(), std::ios::app | std::ios::binary);
+    damage << "{\"when\":\"2026-12-21T0";  // a record cut short, no line end
+  }
+  EXPECT_EQ(RunCli(dir, {"update", "--port", sim.DevicePath(), File("0105")}).status, 3);
+  const std::string before = ReadAll(state.HistoryPath());
+
+  const Result json = RunCli(dir, {"history", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  const std::vector<JsonObject> lines = JsonLines(json.out);
+  ASSERT_EQ(Events(lines), (Strings{"record", "record", "outcome"})) << json.out;
+  EXPECT_EQ(lines[0].TextOr("outcome"), "wrong-file");
+  EXPECT_EQ(lines[0].Find("check_value")->kind, JsonValue::Kind::Null);
+  EXPECT_EQ(lines[1].TextOr("outcome"), "same-version");
+  EXPECT_EQ(lines[1].TextOr("file_version"), "1.05");
+  EXPECT_EQ(lines[2].NumberOf("records"), 2);
+  EXPECT_EQ(lines[2].NumberOf("skipped"), 1);
+  EXPECT_NE(json.err.find(state.HistoryPath() + ":2: damaged record skipped"), std::string::npos) << json.err;
+  EXPECT_EQ(ReadAll(state.HistoryPath()), before) << "listing never changes the file";
+
+  const Result text = RunCli(dir, {"history"});
+  EXPECT_EQ(text.status, 0);
+  const size_t wrong = text.out.find("wrong-file: Selected file is wrong.");
+  const size_t same = text.out.find("same-version: Selected firmware matches camera version.");
+  EXPECT_NE(wrong, std::string::npos) << text.out;
+  EXPECT_NE(same, std::string::npos) << text.out;
+  EXPECT_LT(wrong, same) << "newest last";
+}
+
+// A history that cannot be written changes nothing about the update but a
+// warning.
+TEST_F(CliAgainstSim, UnwritableHistoryIsAWarningOnly) {
+  ScopedStateHome state;
+  const std::string blocked = state.path + "/not-a-folder";
+  std::ofstream(blocked) << "a file where the folder should be";
+  setenv("XDG_STATE_HOME", blocked.c_str(), 1);
+  StartSim({"--refuse", "0x1e"});
+  const Result result = RunCli(dir, {"update", "--json", "--port", sim.DevicePath(), File("0102")});
+  EXPECT_EQ(result.status, 4) << result.err;
+  const std::vector<JsonObject> lines = JsonLines(result.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().TextOr("outcome"), "failed");
+  EXPECT_NE(result.err.find("Warning: this update could not be added to the history " + blocked +
+                            "/jt605fw/history.jsonl: cannot make the folder"),
+            std::string::npos)
+      << result.err;
+  const size_t warning = result.err.find("Warning:");
+  EXPECT_LT(warning, result.err.find("Camera update failed.")) << "warned before the outcome is shown";
+}
+
+// Ctrl+C ends the program at once, and the attempt still leaves its record
+// and its outcome line.
+TEST_F(CliAgainstSim, CtrlCWhileSearchingIsRecorded) {
+  ScopedStateHome state;
+  StartSim({"--silent"});
+  CliProcess cli(dir);
+  ASSERT_TRUE(cli.Start({"update", "--json", "--port", sim.DevicePath(), File("0102")}));
+  ASSERT_TRUE(cli.AwaitOutput("Searching for", 10, true));
+  cli.Interrupt();
+  EXPECT_EQ(cli.Wait(), 130);
+  const std::vector<JsonObject> lines = JsonLines(cli.Out());
+  ASSERT_EQ(lines.size(), 1u) << cli.Out();
+  EXPECT_EQ(lines[0].TextOr("outcome"), "interrupted");
+  EXPECT_EQ(lines[0].NumberOf("exit_status"), 130);
+  const std::vector<JsonObject> records = JsonLines(ReadAll(state.HistoryPath()));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].TextOr("outcome"), "interrupted");
+  EXPECT_EQ(records[0].TextOr("port_chosen"), "COM1");
+  EXPECT_EQ(records[0].TextOr("port"), "");
 }
 
 // A whole update: the host's pacing of 100 ms between commands makes it

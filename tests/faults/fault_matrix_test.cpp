@@ -29,8 +29,13 @@
 #include "platform/posix_serial_backend.h"
 #include "res/string_table.h"
 #include "tests/simproc/sim_process.h"
+#include "tests/support/state_home.h"
 
 namespace {
+
+// The update history of the runs stays out of the user's home.
+[[maybe_unused]] ::testing::Environment* const kStateHome =
+    ::testing::AddGlobalTestEnvironment(new StateHomeEnvironment);
 
 using namespace protocol;
 using Clock = std::chrono::steady_clock;

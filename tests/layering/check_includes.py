@@ -31,8 +31,10 @@ ALLOWED = {
     "camera":         ({"camera", "link"}, {"std"}),
     "workflow":       ({"workflow", "camera", "link", "res"}, {"std"}),
     "res":            ({"res"}, {"std"}),
-    "platform":       ({"platform", "link"}, {"std", "system"}),
-    "platform/win32": ({"platform/win32", "platform", "link"}, {"std", "system", "windows"}),
+    # The system's side of the interfaces that link/ and workflow/ declare
+    # (the serial port, the history file).
+    "platform":       ({"platform", "link", "workflow"}, {"std", "system"}),
+    "platform/win32": ({"platform/win32", "platform", "link", "workflow"}, {"std", "system", "windows"}),
     "shell/core":     ({"shell/core", "workflow", "camera", "link", "res"}, {"std"}),
     "shell":          ({"shell", "shell/core", "workflow", "camera", "link", "res", "platform"},
                        {"std", "system", "qt"}),

@@ -2,6 +2,7 @@
 // model on a fake line on the other, all on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "tests/support/virtual_clock.h"
 #include "tests/workflow/scripted_ui.h"
 #include "tests/workflow/temp_files.h"
+#include "workflow/update_attempt.h"
 #include "workflow/update_controller.h"
+#include "workflow/update_recorder.h"
 
 namespace {
 
@@ -45,6 +48,23 @@ std::map<std::string, std::vector<uint8_t>> TestFiles() {
   return files;
 }
 
+// Hears the procedure's record calls and notes them in the UI's call list,
+// so their order against the dialogs shows.
+class CallRecorder : public UpdateRecorder {
+ public:
+  void Connected(const UpdateAttempt& a) override { Note("rec connected " + a.port); }
+  void FileChecked(const UpdateAttempt& a) override { Note(std::string("rec file ") + (a.fileChecked ? "ok" : "wrong")); }
+  void Finished(const UpdateAttempt& a) override {
+    Note(std::string("rec finished ") + OutcomeName(a.outcome));
+    finished.push_back(a);
+  }
+  void Note(const std::string& what) {
+    if (calls) calls->push_back(what);
+  }
+  std::vector<std::string>* calls = nullptr;
+  std::vector<UpdateAttempt> finished;
+};
+
 struct Answer {
   int result;
   std::string file;  // a name from TestFiles()
@@ -70,9 +90,10 @@ struct RunCase {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
-class RunUpdateTest : public ::testing::TestWithParam<RunCase> {
+template <typename Param>
+class RunFixture : public ::testing::TestWithParam<Param> {
  protected:
-  RunUpdateTest() : line(clock) {}
+  RunFixture() : line(clock) {}
 
   void Run(const RunCase& c) {
     CameraOptions options;
@@ -90,6 +111,10 @@ class RunUpdateTest : public ::testing::TestWithParam<RunCase> {
     ui->cancelAnswers.assign(c.cancelAnswers.begin(), c.cancelAnswers.end());
     ui->checkAnswers.assign(c.checkAnswers.begin(), c.checkAnswers.end());
     ui->stopOnKind = c.stopOnKind;
+    if (recording) {
+      recorder.calls = &ui->calls;
+      controller.recorder = &recorder;
+    }
     controller.RunUpdate(*ui);
   }
 
@@ -106,7 +131,11 @@ class RunUpdateTest : public ::testing::TestWithParam<RunCase> {
   std::map<std::string, std::string> paths;
   UpdateController controller{nullptr};
   std::unique_ptr<ScriptedUi> ui;
+  bool recording = false;
+  CallRecorder recorder;
 };
+
+class RunUpdateTest : public RunFixture<RunCase> {};
 
 TEST_P(RunUpdateTest, ShowsAndSends) {
   const RunCase& c = GetParam();
@@ -166,6 +195,94 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"J_DoneAnsweredStop", {{kDialogOk, "good"}}, {}, {}, V{"port", "file", "update failed"}, 1, "installed",
                 kDialogOk, false, 0x05, ReportDone}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every attempt past the port dialog leaves exactly one record, made before
+// the dialog that tells the outcome (or, where the user's Quit decided it,
+// before the connection is ended).
+struct RecordCase {
+  const char* name;
+  RunCase run;
+  std::string outcome;
+  int blocks;
+  std::string messageStart;
+  std::string lastCallBeforeRecord;  // the call just before "rec finished"
+  std::string callAfterRecord;       // "" when the record is the last call
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
+class RunUpdateRecord : public RunFixture<RecordCase> {};
+
+TEST_P(RunUpdateRecord, OneRecordBeforeTheOutcomeIsShown) {
+  const RecordCase& c = GetParam();
+  recording = true;
+  Run(c.run);
+  ASSERT_EQ(recorder.finished.size(), 1u);
+  const UpdateAttempt& a = recorder.finished[0];
+  EXPECT_EQ(OutcomeName(a.outcome), c.outcome);
+  EXPECT_EQ(a.blocksAcknowledged, c.blocks);
+  EXPECT_EQ(a.message.substr(0, c.messageStart.size()), c.messageStart);
+  EXPECT_EQ(a.portChosen, "COM1");
+  const auto at = std::find(ui->calls.begin(), ui->calls.end(), "rec finished " + c.outcome);
+  ASSERT_NE(at, ui->calls.end());
+  ASSERT_NE(at, ui->calls.begin());
+  EXPECT_EQ(*(at - 1), c.lastCallBeforeRecord);
+  EXPECT_EQ(at + 1 == ui->calls.end() ? std::string() : *(at + 1), c.callAfterRecord);
+  if (c.outcome != "not-found") {
+    EXPECT_EQ(a.port, "COM1");
+    EXPECT_EQ(a.cameraId, "NORVO JT605 ZOOM DEMO CAMERA");
+    EXPECT_EQ(a.cameraVersion, "1.05");
+  } else {
+    EXPECT_EQ(a.port, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, RunUpdateRecord,
+    ::testing::Values(
+        RecordCase{"B_NotFound", {"", {}, {}, {}, {}, 0, "none", kDialogOk, true}, "not-found", 0,
+                   "Camera can not be found.", "wait-", "not found"},
+        RecordCase{"C_CancelQuit", {"", {{kDialogCancel, ""}}, {kDialogCancel}, {}, {}, 1, "none"}, "cancelled", 0,
+                   "File selection was canceled !", "cancel", ""},
+        RecordCase{"D_DialogFailed", {"", {{-1, ""}}, {}, {}, {}, 1, "none"}, "file-not-found", 0,
+                   "File not found error!", kNotFoundBox, ""},
+        RecordCase{"E_EmptyFile", {"", {{kDialogOk, "empty"}}, {}, {}, {}, 1, "none"}, "file-unreadable", 0,
+                   "File open or read error!", kReadErrorBox, ""},
+        RecordCase{"G_ShortQuit", {"", {{kDialogOk, "short"}}, {}, {kDialogCancel}, {}, 1, "none"}, "wrong-file", 0,
+                   "Selected file is wrong.", "check wrong", ""},
+        RecordCase{"H_SameVersionQuit", {"", {{kDialogOk, "same"}}, {}, {kDialogCancel}, {}, 1, "none"}, "same-version",
+                   0, "Selected firmware matches camera version.", "check same", ""},
+        RecordCase{"I_Installed", {"", {{kDialogOk, "good"}}, {}, {}, {}, 1, "installed"}, "installed", 2048,
+                   "Firmware 1.02 was successfully installed in your Norvo Lumiscape Prism JT605 Zoom Camera!",
+                   "wait-", "success 1.02"},
+        RecordCase{"J_CameraStops",
+                   {"", {{kDialogOk, "good"}}, {}, {}, {}, 0, "incomplete", kDialogOk, false, 0x05, -1, 1000},
+                   "failed", 1000, "Camera update failed.", "wait-", "update failed"},
+        // The stop comes with the first progress report: block 0 was taken.
+        RecordCase{"J_StoppedByCallback",
+                   {"", {{kDialogOk, "good"}}, {}, {}, {}, 0, "incomplete", kDialogOk, false, 0x05, ReportProgress},
+                   "failed", 1, "Camera update failed.", "wait-", "update failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunUpdateTest, RecordOfAnInstallNamesTheFileAndItsCheckValue) {
+  recording = true;
+  Run(RunCase{"", {{kDialogOk, "good"}}, {}, {}, {}, 1, "installed"});
+  ASSERT_EQ(recorder.finished.size(), 1u);
+  const UpdateAttempt& a = recorder.finished[0];
+  EXPECT_EQ(a.filePath, paths["good"]);
+  EXPECT_EQ(a.fileVersion, "1.02");
+  EXPECT_TRUE(a.fileChecked);
+  EXPECT_EQ(a.checkValue, camera->Record().checkValue) << "the value the camera was sent";
+  EXPECT_GT(a.durationMs, 2048u * 100u) << "the download's pauses are in the duration";
+  EXPECT_EQ(std::count(ui->calls.begin(), ui->calls.end(), "rec connected COM1"), 1);
+  EXPECT_EQ(std::count(ui->calls.begin(), ui->calls.end(), "rec file ok"), 1);
+}
+
+TEST_F(RunUpdateTest, PortQuitLeavesNoRecord) {
+  recording = true;
+  Run(RunCase{"", {}, {}, {}, {}, 0, "none", kDialogCancel});
+  EXPECT_TRUE(recorder.finished.empty());
+}
 
 // The order of every call on the way to a successful download: the view is
 // updated before each blocking call and dialog, the wait cursor is up around

@@ -1,0 +1,34 @@
+#pragma once
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "workflow/update_attempt.h"
+#include "workflow/update_recorder.h"
+
+// `update --json`: one JSON object a line on `out` for each step the run
+// reaches (connected, camera, file, progress at each percent, outcome).
+// Every call is passed on to `next` first (the history), so the record is
+// kept before the outcome line appears.
+class JsonUpdateEvents final : public UpdateRecorder {
+ public:
+  JsonUpdateEvents(std::ostream& out, UpdateRecorder* next,
+                   std::function<std::string(const std::string& port)> deviceOf);
+  void Started(const UpdateAttempt& attempt) override;
+  void Connected(const UpdateAttempt& attempt) override;
+  void FileChecked(const UpdateAttempt& attempt) override;
+  void Progress(const UpdateAttempt& attempt, int kind, int percent) override;
+  void Finished(const UpdateAttempt& attempt) override;
+
+ private:
+  std::ostream& out;
+  UpdateRecorder* next;
+  std::function<std::string(const std::string&)> deviceOf;
+  int lastPercent = -1;
+};
+
+// The exit status that an outcome stands for (as the terminal program ends).
+int ExitStatusOf(UpdateAttempt::Outcome outcome);
+
+// The closing line of every --json command.
+std::string JsonOutcomeLine(const std::string& outcome, const std::string& message, int exitStatus);

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "workflow/history_store.h"
+
+// The history file on POSIX: appended with O_APPEND in one write() under an
+// flock(), then fsync()ed.
+class PosixHistoryStore final : public HistoryStore {
+ public:
+  explicit PosixHistoryStore(std::string path) : path(std::move(path)) {}
+  bool Append(const std::string& line, std::string& why) override;
+  bool ReadAll(std::string& text, std::string& why) override;
+  std::string Location() const override { return path; }
+
+  // $XDG_STATE_HOME/jt605fw/history.jsonl, or ~/.local/state/jt605fw/...
+  // when XDG_STATE_HOME is unset or not an absolute path.
+  static std::string DefaultPath();
+
+ private:
+  std::string path;
+};

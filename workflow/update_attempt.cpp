@@ -1,0 +1,46 @@
+#include "workflow/update_attempt.h"
+
+#include <array>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+using Outcome = UpdateAttempt::Outcome;
+
+constexpr std::array<std::pair<Outcome, const char*>, 10> kNames{{
+    {Outcome::Unknown, "unknown"},
+    {Outcome::Installed, "installed"},
+    {Outcome::Failed, "failed"},
+    {Outcome::NotFound, "not-found"},
+    {Outcome::WrongFile, "wrong-file"},
+    {Outcome::SameVersion, "same-version"},
+    {Outcome::Cancelled, "cancelled"},
+    {Outcome::FileNotFound, "file-not-found"},
+    {Outcome::FileUnreadable, "file-unreadable"},
+    {Outcome::Interrupted, "interrupted"},
+}};
+
+}  // namespace
+
+const char* OutcomeName(Outcome outcome) {
+  for (const auto& [value, name] : kNames) {
+    if (value == outcome) return name;
+  }
+  return "unknown";
+}
+
+Outcome OutcomeFromName(const std::string& name) {
+  for (const auto& [value, text] : kNames) {
+    if (name == text) return value;
+  }
+  return Outcome::Unknown;
+}
+
+std::string PortName(int portIndex) { return portIndex == 0 ? "AUTO" : "COM" + std::to_string(portIndex); }
+
+std::string CheckValueText(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}

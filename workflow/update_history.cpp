@@ -1,0 +1,131 @@
+#include "workflow/update_history.h"
+
+#include <cstdio>
+
+#include "workflow/history_store.h"
+
+namespace {
+
+// "0x1234" -> 0x1234; -1 for anything else.
+int32_t ParseHex4(const std::string& text) {
+  if (text.size() != 6 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return -1;
+  int32_t value = 0;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string Iso8601Utc(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(when.time_since_epoch());
+  const sys_days day = floor<days>(sys_time<milliseconds>(ms));
+  const year_month_day date(day);
+  auto rest = ms - duration_cast<milliseconds>(day.time_since_epoch());
+  const auto h = duration_cast<hours>(rest);
+  rest -= h;
+  const auto m = duration_cast<minutes>(rest);
+  rest -= m;
+  const auto s = duration_cast<seconds>(rest);
+  rest -= s;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(h.count()),
+                static_cast<int>(m.count()), static_cast<int>(s.count()), static_cast<int>(rest.count()));
+  return text;
+}
+
+UpdateHistory::UpdateHistory(HistoryStore& store, ProgramIdentity program,
+                             std::function<void(const std::string&)> warn)
+    : store(store), program(std::move(program)), warn(std::move(warn)) {}
+
+std::string UpdateHistory::RecordLine(const UpdateAttempt& a) const {
+  const std::string device = a.port.empty() || !program.deviceOf ? "" : program.deviceOf(a.port);
+  JsonLine line;
+  line.Text("when", Iso8601Utc(a.started))
+      .Text("program", program.name)
+      .Text("program_version", program.version)
+      .Text("port_chosen", a.portChosen)
+      .Text("port", a.port)
+      .Text("device", device)
+      .Text("camera_id", a.cameraId)
+      .Text("camera_version", a.cameraVersion)
+      .Text("file", a.filePath)
+      .Text("file_version", a.fileVersion);
+  if (a.checkValue >= 0) line.Text("check_value", CheckValueText(static_cast<uint16_t>(a.checkValue)));
+  else line.Null("check_value");
+  line.Text("outcome", OutcomeName(a.outcome))
+      .Text("message", a.message)
+      .Number("blocks_acknowledged", a.blocksAcknowledged)
+      .Number("duration_ms", a.durationMs);
+  return line.Line();
+}
+
+void UpdateHistory::Finished(const UpdateAttempt& attempt) {
+  std::string why;
+  if (store.Append(RecordLine(attempt), why)) return;
+  if (warn) warn("Warning: this update could not be added to the history " + store.Location() + ": " + why);
+}
+
+bool RecordFromJson(const JsonObject& o, HistoryRecord& r, std::string& why) {
+  for (const char* key : {"when", "outcome"}) {
+    const JsonValue* value = o.Find(key);
+    if (!value || value->kind != JsonValue::Kind::Text) {
+      why = std::string("expected the text member \"") + key + "\"";
+      return false;
+    }
+  }
+  r = HistoryRecord{};
+  r.when = o.TextOr("when");
+  r.program = o.TextOr("program");
+  r.programVersion = o.TextOr("program_version");
+  r.device = o.TextOr("device");
+  UpdateAttempt& a = r.attempt;
+  a.portChosen = o.TextOr("port_chosen");
+  a.port = o.TextOr("port");
+  a.cameraId = o.TextOr("camera_id");
+  a.cameraVersion = o.TextOr("camera_version");
+  a.filePath = o.TextOr("file");
+  a.fileVersion = o.TextOr("file_version");
+  a.checkValue = ParseHex4(o.TextOr("check_value"));
+  a.fileChecked = a.checkValue >= 0;
+  a.outcome = OutcomeFromName(o.TextOr("outcome"));
+  a.message = o.TextOr("message");
+  a.blocksAcknowledged = static_cast<int32_t>(o.NumberOf("blocks_acknowledged").value_or(0));
+  a.durationMs = static_cast<uint32_t>(o.NumberOf("duration_ms").value_or(0));
+  return true;
+}
+
+bool ReadHistory(HistoryStore& store, std::vector<HistoryRecord>& records, std::vector<std::string>& warnings) {
+  std::string text, why;
+  if (!store.ReadAll(text, why)) {
+    warnings.push_back("Cannot read the history " + store.Location() + ": " + why);
+    return false;
+  }
+  size_t start = 0;
+  for (int number = 1; start < text.size(); ++number) {
+    size_t end = text.find('\n', start);
+    const bool cut = end == std::string::npos;
+    if (cut) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    JsonObject object;
+    HistoryRecord record;
+    if (cut) why = "the line has no end (a write was cut short)";
+    if (cut || !ParseJsonLine(line, object, why) || !RecordFromJson(object, record, why)) {
+      warnings.push_back(store.Location() + ":" + std::to_string(number) + ": damaged record skipped (" + why + ")");
+      continue;
+    }
+    records.push_back(std::move(record));
+  }
+  return true;
+}
