@@ -141,8 +141,9 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
   return 0;
 }
 
-int RunPortsCommand(std::ostream& out, const PortSystem& system) {
-  out << PortsText(InspectComPorts(system));
+int RunPortsCommand(const CliOptions& options, std::ostream& out, const PortSystem& system) {
+  const std::vector<PortDetails> ports = InspectComPorts(system);
+  out << (options.json ? PortsJson(ports) : PortsText(ports));
   return 0;
 }
 

@@ -19,7 +19,7 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
 int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err,
                    const PortInspector& inspect = {});
 int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err);
-int RunPortsCommand(std::ostream& out, const PortSystem& system);
+int RunPortsCommand(const CliOptions& options, std::ostream& out, const PortSystem& system);
 
 // Closes the port a running `info` holds (its line settings restored, its
 // lock released), for an exit that does not unwind; `update` closes its own.

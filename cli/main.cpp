@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     case CliOptions::Command::Check:
       return RunCheckCommand(options, std::cout, std::cerr);
     case CliOptions::Command::Ports:
-      return RunPortsCommand(std::cout, SystemPorts());
+      return RunPortsCommand(options, std::cout, SystemPorts());
     default:
       break;
   }

@@ -1,5 +1,8 @@
 #include "cli/ports_command.h"
 
+#include "cli/json_events.h"
+#include "workflow/json_line.h"
+
 namespace {
 
 constexpr const char* kIndent = "      ";
@@ -37,4 +40,47 @@ std::string PortsText(const std::vector<PortDetails>& ports) {
     for (const std::string& link : port.byId) text += kIndent + link + "\n";
   }
   return text;
+}
+
+namespace {
+
+const char* StateName(PortState state) {
+  switch (state) {
+    case PortState::Free: return "free";
+    case PortState::NotPresent: return "no-device";
+    case PortState::Missing: return "missing";
+    case PortState::Locked: return "locked";
+    case PortState::InUse: return "in-use";
+    case PortState::NoPermission: return "no-permission";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+std::string PortsJson(const std::vector<PortDetails>& ports) {
+  std::string text;
+  for (const PortDetails& port : ports) {
+    std::string byId;
+    for (const std::string& link : port.byId) byId += (byId.empty() ? "" : " ") + link;
+    JsonLine line;
+    line.Text("event", "port").Text("port", "COM" + std::to_string(port.number));
+    if (port.device) line.Text("device", *port.device);
+    else line.Null("device");
+    line.Text("resolved", port.resolved)
+        .Text("state", StateName(port.state))
+        .Text("driver", port.driver)
+        .Text("usb_id", port.usbId)
+        .Text("serial", port.serial)
+        .Text("manufacturer", port.manufacturer)
+        .Text("product", port.product)
+        .Text("by_id", byId);
+    if (port.holder) {
+      line.Number("holder_pid", port.holder->pid).Text("holder", port.holder->program);
+    } else {
+      line.Null("holder_pid").Null("holder");
+    }
+    text += line.Line();
+  }
+  return text + JsonOutcomeLine("ok", "", 0);
 }

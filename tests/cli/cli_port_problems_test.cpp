@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "tests/simproc/sim_process.h"
 #include "tests/support/test_lock_dir.h"
 #include "tests/workflow/temp_files.h"
+#include "workflow/json_line.h"
 
 extern char** environ;
 
@@ -298,6 +301,7 @@ TEST_F(CliPortProblems, PortsListsDevicesDriversAndWhoHoldsThem) {
   setenv("JT605FW_COM6", second.DevicePath().c_str(), 1);
   setenv("JT605FW_COM7", "/dev/jt605-unplugged", 1);
   const Result result = RunCli(dir, {"ports"});
+  const Result json = RunCli(dir, {"ports", "--json"});
   for (const char* name : {"JT605FW_SYSFS", "JT605FW_COM5", "JT605FW_COM6", "JT605FW_COM7"}) unsetenv(name);
 
   EXPECT_EQ(result.status, 0) << result.err;
@@ -318,6 +322,37 @@ TEST_F(CliPortProblems, PortsListsDevicesDriversAndWhoHoldsThem) {
       << out;
   EXPECT_NE(out.find("COM7  /dev/jt605-unplugged  missing\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("ttyS1"), std::string::npos) << "an on-board port without a UART is not listed";
+
+  // The same facts as JSON lines: one object a port, then the outcome.
+  EXPECT_EQ(json.status, 0) << json.err;
+  std::vector<JsonObject> lines;
+  std::istringstream jsonText(json.out);
+  for (std::string line; std::getline(jsonText, line);) {
+    JsonObject object;
+    std::string why;
+    ASSERT_TRUE(ParseJsonLine(line, object, why)) << why << "\n" << line;
+    lines.push_back(object);
+  }
+  ASSERT_EQ(lines.size(), 10u) << json.out;
+  EXPECT_EQ(lines[0].TextOr("port"), "COM1");
+  EXPECT_EQ(lines[0].TextOr("device"), "/dev/ttyUSB0");
+  EXPECT_EQ(lines[0].TextOr("state"), "missing");
+  EXPECT_EQ(lines[0].TextOr("driver"), "ftdi_sio");
+  EXPECT_EQ(lines[0].TextOr("usb_id"), "0403:6001");
+  EXPECT_EQ(lines[0].TextOr("serial"), "A50285BI");
+  EXPECT_EQ(lines[1].TextOr("state"), "no-device");
+  ASSERT_NE(lines[1].Find("device"), nullptr);
+  EXPECT_EQ(lines[1].Find("device")->kind, JsonValue::Kind::Null);
+  EXPECT_EQ(lines[4].TextOr("state"), "locked");
+  EXPECT_EQ(lines[4].TextOr("resolved"), sim.DevicePath());
+  EXPECT_EQ(lines[4].NumberOf("holder_pid"), std::optional<int64_t>(locker.Pid()));
+  EXPECT_EQ(lines[4].TextOr("holder"), "sleep");
+  EXPECT_EQ(lines[5].TextOr("state"), "in-use");
+  EXPECT_EQ(lines[5].NumberOf("holder_pid"), std::optional<int64_t>(holder.Pid()));
+  EXPECT_EQ(lines[6].TextOr("state"), "missing");
+  EXPECT_EQ(lines[9].TextOr("event"), "outcome");
+  EXPECT_EQ(lines[9].NumberOf("exit_status"), std::optional<int64_t>(0));
+  EXPECT_TRUE(json.err.empty()) << json.err;
 }
 
 }  // namespace
