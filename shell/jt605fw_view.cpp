@@ -4,7 +4,7 @@
 
 #include "res/accelerators.h"
 #include "shell/application_window.h"
-#include "shell/background_nest.h"
+#include "shell/core/background_nest.h"
 #include "shell/main_frame.h"
 #include "shell/qt_picture.h"
 #include "shell/qt_update_ui.h"

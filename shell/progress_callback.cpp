@@ -7,20 +7,6 @@
 #include "shell/progress_window.h"
 #include "workflow/update_controller.h"
 
-const char* ProgressTextLine(int32_t kind) {
-  switch (kind) {
-    case ReportStart:
-    case ReportProgress:
-      return "Downloading firmware ...";
-    case ReportDone:
-      return "Downloading firmware completed.";
-    case ReportFailed:
-      return "Downloading firmware failed.";
-    default:
-      return nullptr;
-  }
-}
-
 int32_t ProgressWindowCallback(int32_t kind, int32_t percent, int32_t) {
   constexpr int32_t kGoOn = 1;
   if (theController == nullptr) return kGoOn;
