@@ -1,6 +1,12 @@
 #include "shell/core/message_text.h"
 
 #include "camera/camera_link.h"
+#include "res/string_table.h"
+
+namespace {
+// The zeroed buffer the message dialogs format into.
+constexpr size_t kMessageBufferSize = 150;
+}  // namespace
 
 std::string FormatCharacters(const char* format, const char* characters, int count, size_t bufferSize) {
   std::string out;
@@ -35,4 +41,30 @@ const char* ProgressTextLine(int32_t kind) {
     default:
       return nullptr;
   }
+}
+
+std::string FileCheckMessage(int16_t variant) {
+  switch (variant) {
+    case 0:
+      return LoadString(strings::kFileWrong);
+    case 1:
+      return LoadString(strings::kFirmwareMatches);
+    default:
+      return {};
+  }
+}
+
+std::string CancelMessage() { return LoadString(strings::kSelectionCanceled); }
+
+std::string SuccessMessage(const char* fileVersion) {
+  const char* shown = fileVersion != nullptr ? fileVersion + 1 : "\0\0\0";
+  return FormatCharacters(LoadString(strings::kInstalled), shown, 3, kMessageBufferSize);
+}
+
+std::string UpdateFailedMessage() {
+  return FormatCharacters(LoadString(strings::kUpdateFailed), nullptr, 0, kMessageBufferSize);
+}
+
+std::string NotFoundMessage() {
+  return FormatCharacters(LoadString(strings::kCameraNotFound), nullptr, 0, kMessageBufferSize);
 }

@@ -42,3 +42,25 @@ TEST(ProgressTextLineTest, EachKindItsLineAndNoneForOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialogMessagesTest, SuccessShowsTheSecondToFourthVersionCharacters) {
+  const char version[4] = {'0', '1', '0', '2'};
+  EXPECT_EQ(SuccessMessage(version),
+            "Firmware 1.02 was successfully installed in your Norvo Lumiscape Prism JT605 Zoom Camera!");
+  // No controller: the text ends where the version would stand.
+  EXPECT_EQ(SuccessMessage(nullptr), "Firmware ");
+}
+
+TEST(DialogMessagesTest, EachDialogItsString) {
+  EXPECT_EQ(FileCheckMessage(0), "\nSelected file is wrong.\nTo select correct file, click Continue button.");
+  EXPECT_EQ(FileCheckMessage(1), "\nSelected firmware matches camera version.");
+  EXPECT_EQ(FileCheckMessage(2), "");
+  EXPECT_EQ(CancelMessage(), "File selection was canceled !");
+  EXPECT_EQ(UpdateFailedMessage(), "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. ");
+  EXPECT_EQ(NotFoundMessage(),
+            "Camera can not be found. Please exit and verify that\nthe camera is on and has been properly connected.");
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+#include "shell/win32/template_dialog.h"
+
+// The port choice: AUTO or COM1 to COM9. AUTO is selected afresh each time the
+// dialog is shown; OK stores the choice and shows the searching status before
+// the dialog closes.
+class PortDialog : public TemplateDialog {
+ public:
+  PortDialog();
+
+  // 0 = AUTO, 1 to 9 = COM1 to COM9.
+  int16_t portIndex = 0;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+};
