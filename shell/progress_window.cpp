@@ -9,6 +9,7 @@
 #include "res/dialog_templates.h"
 #include "shell/application_window.h"
 #include "shell/core/progress_composition.h"
+#include "shell/core/progress_reports.h"
 #include "shell/qt_picture.h"
 #include "shell/widget_placement.h"
 #include "workflow/update_controller.h"
@@ -149,10 +150,5 @@ void ProgressWindow::ShowProgress(int32_t kind, int16_t percent, const char* tex
 
 void ProgressWindow::CloseProgress() {
   hide();
-  if (theController == nullptr || !theController->progressOpen) return;
-  ProgressView* open = theController->progressWindow;
-  theController->progressWindow = nullptr;
-  theController->progressOpen = false;
-  // Normally `open` is this window: nothing of it may be touched afterwards.
-  delete open;
+  ReleaseProgressWindow();
 }

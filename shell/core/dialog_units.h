@@ -22,7 +22,7 @@ DialogBaseUnits BaseUnitsFromMetrics(int sampleWidth, int characterHeight);
 int PointsToPixels(int points);
 
 // a * b / c rounded half away from zero, as the platform's MulDiv does.
-int MulDiv(int a, int b, int c);
+int MulDivRounded(int a, int b, int c);
 int DialogUnitsToPixelsX(const DialogBaseUnits& units, int x);
 int DialogUnitsToPixelsY(const DialogBaseUnits& units, int y);
 // A rectangle in dialog units; each edge converts on its own, so neighbours

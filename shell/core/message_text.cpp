@@ -68,3 +68,5 @@ std::string UpdateFailedMessage() {
 std::string NotFoundMessage() {
   return FormatCharacters(LoadString(strings::kCameraNotFound), nullptr, 0, kMessageBufferSize);
 }
+
+std::string ProgramCaption() { return LoadString(strings::kCaption); }

@@ -21,3 +21,6 @@ std::string CancelMessage();
 std::string SuccessMessage(const char* fileVersion);
 std::string UpdateFailedMessage();
 std::string NotFoundMessage();
+
+// The caption of the program's windows (string 3).
+std::string ProgramCaption();

@@ -5,7 +5,7 @@
 bool MessageDialog::OnInitDialog() {
   TemplateDialog::OnInitDialog();
   messageText = build ? build() : std::string();
-  SetDlgItemText(res::kIdMessage, messageText);
+  SetItemText(res::kIdMessage, messageText);
   CenterThroughController(Handle());
   return true;
 }

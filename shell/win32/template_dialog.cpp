@@ -47,11 +47,11 @@ void TemplateDialog::DestroyWindow() {
 
 HWND TemplateDialog::GetDlgItem(int id) const { return window != nullptr ? ::GetDlgItem(window, id) : nullptr; }
 
-void TemplateDialog::SetDlgItemText(int id, const std::string& utf8) {
+void TemplateDialog::SetItemText(int id, const std::string& utf8) {
   if (window != nullptr) SetDlgItemTextW(window, id, Widen(utf8).c_str());
 }
 
-std::string TemplateDialog::GetDlgItemText(int id) const {
+std::string TemplateDialog::ItemText(int id) const {
   const HWND item = GetDlgItem(id);
   if (item == nullptr) return {};
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(item)) + 1, L'\0');
@@ -60,7 +60,22 @@ std::string TemplateDialog::GetDlgItemText(int id) const {
 }
 
 void TemplateDialog::CheckRadioButton(int first, int last, int check) {
-  if (window != nullptr) ::CheckRadioButton(window, first, last, check);
+  if (window == nullptr) return;
+  ::CheckRadioButton(window, first, last, check);
+  RestoreTabStops();
+}
+
+void TemplateDialog::RestoreTabStops() {
+  if (window == nullptr || dialogTemplate == nullptr) return;
+  for (size_t i = 0; i < dialogTemplate->controlCount; ++i) {
+    const res::ControlTemplate& c = dialogTemplate->controls[i];
+    if (c.kind != res::ControlKind::AutoRadioButton) continue;
+    const HWND item = ::GetDlgItem(window, c.id);
+    if (item == nullptr) continue;
+    const LONG_PTR style = GetWindowLongPtrW(item, GWL_STYLE);
+    const LONG_PTR wanted = c.tabStop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    if (wanted != style) SetWindowLongPtrW(item, GWL_STYLE, wanted);
+  }
 }
 
 int TemplateDialog::GetCheckedRadioButton(int first, int last) const {
@@ -96,6 +111,7 @@ INT_PTR TemplateDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // TRUE: the system gives the focus to the first control that takes it.
       return OnInitDialog() ? TRUE : FALSE;
     case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) RestoreTabStops();
       if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
         if (LOWORD(wParam) == res::kIdOk) {
           OnOK();

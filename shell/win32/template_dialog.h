@@ -32,8 +32,8 @@ class TemplateDialog {
   int TemplateId() const { return templateId; }
 
   HWND GetDlgItem(int id) const;
-  void SetDlgItemText(int id, const std::string& utf8);
-  std::string GetDlgItemText(int id) const;
+  void SetItemText(int id, const std::string& utf8);
+  std::string ItemText(int id) const;
   void CheckRadioButton(int first, int last, int check);
   int GetCheckedRadioButton(int first, int last) const;
   void EndDialog(int result);
@@ -44,6 +44,10 @@ class TemplateDialog {
   virtual void OnCancel();
 
  private:
+  // The system makes a checked automatic radio button a tab stop; the
+  // template's tab stops are put back, so Tab keeps the template's order.
+  void RestoreTabStops();
+
   static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
 

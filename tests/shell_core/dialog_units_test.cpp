@@ -11,14 +11,14 @@ struct MulDivCase {
 };
 void PrintTo(const MulDivCase& m, std::ostream* os) { *os << m.a << "x" << m.b << "/" << m.c; }
 
-class MulDivTest : public ::testing::TestWithParam<MulDivCase> {};
+class MulDivRoundedTest : public ::testing::TestWithParam<MulDivCase> {};
 
-TEST_P(MulDivTest, RoundsHalfAwayFromZero) {
+TEST_P(MulDivRoundedTest, RoundsHalfAwayFromZero) {
   const MulDivCase& m = GetParam();
-  EXPECT_EQ(MulDiv(m.a, m.b, m.c), m.expected);
+  EXPECT_EQ(MulDivRounded(m.a, m.b, m.c), m.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MulDivTest,
+INSTANTIATE_TEST_SUITE_P(Cases, MulDivRoundedTest,
                          ::testing::Values(MulDivCase{213, 6, 4, 320},   // 319.5 rounds up
                                            MulDivCase{42, 15, 8, 79},    // 78.75
                                            MulDivCase{1, 5, 4, 1},       // 1.25 rounds down
