@@ -16,12 +16,16 @@ namespace {
 
 constexpr int kPercents[] = {0, 42, 50, 100};
 
-// The client size of template 108 as the dialog manager makes it.
+// The client size of template 108 as the dialog manager makes it; never
+// shown (a window that was on screen can take seconds to go under Wine).
 SIZE ProgressClientSize() {
-  TemplateDialog dialog(res::kProgressDialog);
   SIZE size{0, 0};
+  const res::DialogTemplate* shown = res::FindDialogTemplate(res::kProgressDialog);
+  if (shown == nullptr) return size;
+  res::DialogTemplate hidden = *shown;
+  hidden.visible = false;
+  TemplateDialog dialog(hidden);
   if (!dialog.Create(nullptr)) return size;
-  ShowWindow(dialog.Handle(), SW_HIDE);
   RECT r{};
   GetClientRect(dialog.Handle(), &r);
   size.cx = r.right;

@@ -15,6 +15,9 @@ TemplateDialog::TemplateDialog(int templateId)
   if (dialogTemplate != nullptr) memoryTemplate = BuildDialogTemplate(*dialogTemplate);
 }
 
+TemplateDialog::TemplateDialog(const res::DialogTemplate& t)
+    : templateId(t.id), dialogTemplate(&t), memoryTemplate(BuildDialogTemplate(t)) {}
+
 TemplateDialog::~TemplateDialog() { DestroyWindow(); }
 
 int TemplateDialog::DoModal(HWND owner) {

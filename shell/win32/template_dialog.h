@@ -17,6 +17,8 @@ class TemplateDialog {
   static constexpr int kResultFailed = -1;
 
   explicit TemplateDialog(int templateId);
+  // From a template of the caller's (`t` must outlive the dialog).
+  explicit TemplateDialog(const res::DialogTemplate& t);
   virtual ~TemplateDialog();
   TemplateDialog(const TemplateDialog&) = delete;
   TemplateDialog& operator=(const TemplateDialog&) = delete;

@@ -12,6 +12,14 @@ namespace {
 
 std::wstring Wide(const char* ascii) { return std::wstring(ascii, ascii + std::string(ascii).size()); }
 
+// The template as it is, but made hidden: a Wine window that was on screen
+// takes seconds to go when no window manager answers.
+res::DialogTemplate Hidden(int id) {
+  res::DialogTemplate t = *res::FindDialogTemplate(id);
+  t.visible = false;
+  return t;
+}
+
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
@@ -37,7 +45,8 @@ class TemplateTest : public ::testing::TestWithParam<int> {};
 TEST_P(TemplateTest, EveryControlWhereTheTableSaysWithItsTextAndKind) {
   const res::DialogTemplate* t = res::FindDialogTemplate(GetParam());
   ASSERT_NE(t, nullptr);
-  TemplateDialog dialog(GetParam());
+  const res::DialogTemplate hidden = Hidden(GetParam());
+  TemplateDialog dialog(hidden);
   ASSERT_TRUE(dialog.Create(nullptr)) << "error " << GetLastError();
   const HWND window = dialog.Handle();
   EXPECT_EQ(TextOf(window), Wide(t->caption));
@@ -82,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Templates, TemplateTest,
                                            res::kUpdateFailedDialog, res::kNotFoundDialog));
 
 TEST(PortDialogTemplateTest, TenRadioButtonsAreOneGroupAndTabMovesBetweenOkAndQuitOnly) {
-  TemplateDialog dialog(res::kPortDialog);
+  const res::DialogTemplate hidden = Hidden(res::kPortDialog);
+  TemplateDialog dialog(hidden);
   ASSERT_TRUE(dialog.Create(nullptr));
   const HWND window = dialog.Handle();
   dialog.CheckRadioButton(res::kIdPortAuto, res::kIdPortCom9, res::kIdPortAuto);
