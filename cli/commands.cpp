@@ -5,6 +5,7 @@
 
 #include "camera/camera_link.h"
 #include "camera/firmware_checksum.h"
+#include "cli/port_advice.h"
 #include "cli/watching_backend.h"
 #include "link/clock.h"
 #include "res/string_table.h"
@@ -94,14 +95,7 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
   }
   if (!found) {
     err << LoadString(strings::kCameraNotFound) << "\n";
-    for (const std::string& name : watching.denied) {
-      err << "Permission denied opening " << name << ".\n";
-    }
-    if (!watching.denied.empty()) {
-      err << "To use the serial port, add yourself to the dialout group\n"
-             "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
-             "or add a udev rule that gives your user access to the device.\n";
-    }
+    err << RefusedPortsText(watching.denied);
     return cli_exit::kNotFound;
   }
 

@@ -1,9 +1,4 @@
 // jt605fw-cli: the update procedure in a terminal.
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -14,10 +9,12 @@
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/terminal_ui.h"
 #include "link/clock.h"
-#include "platform/posix_serial_backend.h"
+#include "link/serial_device.h"
 #include "platform/tracing_backend.h"
+#include "workflow/utf8_path.h"
 
 #ifndef JT605FW_VERSION
 #define JT605FW_VERSION "1.0.0"
@@ -25,46 +22,18 @@
 
 namespace {
 
-std::atomic<uint32_t> interruptCount{0};
-static_assert(std::atomic<uint32_t>::is_always_lock_free, "counted from a signal handler");
-
 std::ofstream* traceStream = nullptr;
-
-extern "C" void OnInterrupt(int) { interruptCount.fetch_add(1, std::memory_order_relaxed); }
-
-// No SA_RESTART: a Ctrl+C breaks a read of the terminal, so a question
-// waiting for its answer quits at once.
-void CatchInterrupts() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
-}
 
 [[noreturn]] void QuitNow(int status) {
   std::cout.flush();
   std::cerr.flush();
   if (traceStream) traceStream->flush();
-  std::_Exit(status);
-}
-
-// One line from standard input; none at its end or when a signal broke it.
-std::optional<std::string> ReadAnswer() {
-  std::string line;
-  for (;;) {
-    char c = 0;
-    const ssize_t got = ::read(STDIN_FILENO, &c, 1);
-    if (got < 0) return std::nullopt;  // EINTR from Ctrl+C included
-    if (got == 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
-    if (c == '\n') return line;
-    if (c != '\r') line += c;
-  }
+  console::Exit(status);
 }
 
 // While `info` waits on the line, Ctrl+C ends it at once.
 void InfoIdle() {
-  if (interruptCount.load(std::memory_order_relaxed) == 0) return;
+  if (console::Interrupts() == 0) return;
   std::cerr << "Interrupted.\n";
   QuitNow(cli_exit::kInterrupted);
 }
@@ -72,7 +41,8 @@ void InfoIdle() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  console::Prepare();
+  const std::vector<std::string> args = console::Arguments(argc, argv);
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.options) {
     std::cerr << "jt605fw-cli: " << parsed.error << "\n\n" << UsageText();
@@ -94,26 +64,25 @@ int main(int argc, char** argv) {
 
   // A device path stands in for the COM slot the run is given.
   if (!options.devicePath.empty()) {
-    const std::string variable = "JT605FW_COM" + std::to_string(options.portIndex);
-    setenv(variable.c_str(), options.devicePath.c_str(), 1);
+    console::SetVariable("JT605FW_COM" + std::to_string(options.portIndex), options.devicePath);
   }
 
-  PosixSerialBackend posix;
+  std::unique_ptr<SerialBackend> system = console::SystemBackend();
   std::ofstream trace;
   std::unique_ptr<TracingBackend> tracing;
-  SerialBackend* backend = &posix;
+  SerialBackend* backend = system.get();
   if (!options.traceFile.empty()) {
-    trace.open(options.traceFile, std::ios::out | std::ios::trunc);
+    trace.open(PathFromUtf8(options.traceFile), std::ios::out | std::ios::trunc);
     if (!trace) {
       std::cerr << "jt605fw-cli: cannot write the trace file " << options.traceFile << "\n";
       return cli_exit::kUsage;
     }
     traceStream = &trace;
-    tracing = std::make_unique<TracingBackend>(posix, trace);
+    tracing = std::make_unique<TracingBackend>(*system, trace);
     backend = tracing.get();
   }
 
-  CatchInterrupts();
+  console::CatchInterrupts();
   int status = 0;
   if (options.command == CliOptions::Command::Info) {
     SetIdleHook(InfoIdle);
@@ -123,11 +92,11 @@ int main(int argc, char** argv) {
     TerminalUi::Terminal terminal;
     terminal.out = &std::cout;
     terminal.err = &std::cerr;
-    terminal.outIsTty = isatty(STDOUT_FILENO) == 1;
-    terminal.errIsTty = isatty(STDERR_FILENO) == 1;
-    terminal.inIsTty = isatty(STDIN_FILENO) == 1;
-    terminal.readLine = ReadAnswer;
-    terminal.interrupts = [] { return interruptCount.load(std::memory_order_relaxed); };
+    terminal.outIsTty = console::IsTerminal(console::Stream::Out);
+    terminal.errIsTty = console::IsTerminal(console::Stream::Err);
+    terminal.inIsTty = console::IsTerminal(console::Stream::In);
+    terminal.readLine = console::ReadAnswer;
+    terminal.interrupts = console::Interrupts;
     terminal.quitNow = [](int code) { QuitNow(code); };
     status = RunUpdateCommand(options, *backend, std::move(terminal));
   }

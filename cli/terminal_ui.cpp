@@ -6,7 +6,7 @@
 
 #include "camera/camera_link.h"
 #include "link/clock.h"
-#include "platform/com_port_names.h"
+#include "cli/port_advice.h"
 #include "res/string_table.h"
 #include "workflow/version_text.h"
 
@@ -131,16 +131,7 @@ void TerminalUi::ShowNotFoundDialog() {
   SafePoint();
   exitStatus = cli_exit::kNotFound;
   Err() << LoadString(strings::kCameraNotFound) << "\n";
-  if (deniedPorts && !deniedPorts->empty()) {
-    for (const std::string& name : *deniedPorts) {
-      std::string device;
-      if (const int number = ComPortNumber(name)) device = ResolveComPort(number).value_or("");
-      Err() << "Permission denied opening " << name << (device.empty() ? "" : " (" + device + ")") << ".\n";
-    }
-    Err() << "To use the serial port, add yourself to the dialout group\n"
-             "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
-             "or add a udev rule that gives your user access to the device.\n";
-  }
+  if (deniedPorts) Err() << RefusedPortsText(*deniedPorts);
   Err() << std::flush;
 }
 

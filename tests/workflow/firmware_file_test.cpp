@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "res/string_table.h"
 #include "tests/workflow/scripted_ui.h"
@@ -202,12 +203,11 @@ TEST(Loader, LongPathWorks) {
 TEST(FileSize, LeavesThePositionAlone) {
   TempDir dir;
   const std::string path = dir.Write("f", std::vector<uint8_t>(1000, 1));
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::fseek(file, 123, SEEK_SET);
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file.is_open());
+  file.seekg(123);
   EXPECT_EQ(FileSize(file), 1000);
-  EXPECT_EQ(std::ftell(file), 123);
-  std::fclose(file);
+  EXPECT_EQ(file.tellg(), 123);
 }
 
 // ---------------------------------------------------------------------------

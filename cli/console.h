@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SerialBackend;
+
+// What the terminal program needs of the system it runs on, one file per
+// system (console_posix.cpp, console_win32.cpp).
+namespace console {
+
+// The arguments after the program's name, as UTF-8.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Readies the console: on Windows UTF-8 output and a 1 ms timer, so the
+// waits of the protocol last what they ask for.
+void Prepare();
+
+// Starts counting Ctrl+C presses (and a closing console window, which counts
+// as a confirmed stop). The handler only counts.
+void CatchInterrupts();
+uint32_t Interrupts();
+
+enum class Stream { In, Out, Err };
+// Whether the stream is an interactive terminal (a console on Windows).
+bool IsTerminal(Stream stream);
+
+// One line from standard input; none at its end or when Ctrl+C broke it.
+std::optional<std::string> ReadAnswer();
+
+// Sets an environment variable of this process (for the device path that
+// stands in for a COM slot).
+void SetVariable(const std::string& name, const std::string& value);
+
+// The system's serial ports.
+std::unique_ptr<SerialBackend> SystemBackend();
+
+// Ends the program at once with `status`: output is flushed by the caller.
+[[noreturn]] void Exit(int status);
+
+}  // namespace console
