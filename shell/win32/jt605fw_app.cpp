@@ -54,13 +54,13 @@ HACCEL CreateMainAccelerators() {
 
 }  // namespace
 
-int RunDesktopProgram(SerialBackend& backend) {
+int RunDesktopProgram(SerialBackend& backend, std::string (*describePort)(int comNumber)) {
   lastMessagePass = {};
   SetIdleHook(ProcessPaintMessages);
   Win32PictureSource pictures;
   int code = 0;
   {
-    MainFrame frame(pictures, backend);
+    MainFrame frame(pictures, backend, describePort);
     if (!frame.Create()) {
       SetIdleHook(nullptr);
       MessageBoxW(nullptr, L"Failed to create empty document.", L"", MB_OK | MB_ICONEXCLAMATION);

@@ -23,5 +23,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (arguments != nullptr) LocalFree(arguments);
   auto backend = MakeSystemSerialBackend();
-  return RunDesktopProgram(*backend);
+  return RunDesktopProgram(*backend, DescribeSystemComPort);
 }

@@ -3,8 +3,10 @@
 #include "res/accelerators.h"
 #include "shell/core/message_text.h"
 #include "shell/win32/application_window.h"
+#include "shell/win32/firmware_file_dialog.h"
 #include "shell/win32/win32_text.h"
 #include "workflow/update_controller.h"
+#include "workflow/update_ui.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ int waitDepth = 0;
 
 }  // namespace
 
-MainFrame::MainFrame(PictureSource& pictures, SerialBackend& backend) : pictures(pictures), view(backend) {}
+MainFrame::MainFrame(PictureSource& pictures, SerialBackend& backend, MainView::PortDescriber describePort)
+    : pictures(pictures), view(backend, describePort) {}
 
 MainFrame::~MainFrame() {
   if (window != nullptr) DestroyWindow(window);
@@ -79,9 +82,18 @@ LRESULT MainFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       OnSize();
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wParam) == res::kCommandQuit) {
-        OnQuit();
-        return 0;
+      switch (LOWORD(wParam)) {
+        case res::kCommandQuit:
+          OnQuit();
+          return 0;
+        case res::kCommandFileNew:
+          OnFileNew();
+          return 0;
+        case res::kCommandFileOpen:
+          OnFileOpen();
+          return 0;
+        default:
+          break;
       }
       break;
     case WM_CLOSE:
@@ -141,6 +153,19 @@ void MainFrame::OnQuit() {
   // view then sends the quit command itself).
   if (view.IsUpdating()) return;
   DestroyWindow(window);
+}
+
+void MainFrame::OnFileNew() {
+  // A single-document program reuses its one document and window: the view
+  // gets its initial update again.
+  if (!view.IsUpdating()) view.OnInitialUpdate();
+}
+
+void MainFrame::OnFileOpen() {
+  if (view.IsUpdating()) return;
+  std::string chosen;
+  // The document reads nothing from a file; the view starts afresh.
+  if (ChooseFileToOpen(window, "All Files (*.*)", "*.*", "", chosen) == kDialogOk) view.OnInitialUpdate();
 }
 
 void MainFrame::OnDestroy() {

@@ -18,7 +18,7 @@ class MainFrame {
   static constexpr int kStripId = 102;
   static constexpr int kViewId = 0xE900;
 
-  MainFrame(PictureSource& pictures, SerialBackend& backend);
+  MainFrame(PictureSource& pictures, SerialBackend& backend, MainView::PortDescriber describePort);
   ~MainFrame();
   MainFrame(const MainFrame&) = delete;
   MainFrame& operator=(const MainFrame&) = delete;
@@ -39,6 +39,9 @@ class MainFrame {
   void OnSize();
   void CoverDesktop();
   void OnQuit();
+  // Ctrl+N and Ctrl+O of accelerator table 2, as the Qt program has them.
+  void OnFileNew();
+  void OnFileOpen();
   void OnDestroy();
 
   PictureSource& pictures;

@@ -82,7 +82,7 @@ void MainView::OnTimer(UINT_PTR id) {
   if (theController != nullptr) {
     updating = true;
     {
-      Win32UpdateUi ui(window, backend);
+      Win32UpdateUi ui(window, backend, describePort);
       theController->RunUpdate(ui);
     }
     updating = false;

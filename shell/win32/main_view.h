@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 class SerialBackend;
 
 // The main view: paints the nest of background pictures and, 200 ms after its
@@ -11,8 +13,10 @@ class MainView {
   static constexpr UINT_PTR kStartTimerId = 99;
   static constexpr UINT kStartDelayMs = 200;
 
-  // `backend` (not owned) opens the ports of the run.
-  explicit MainView(SerialBackend& backend) : backend(backend) {}
+  // `backend` (not owned) opens the ports of the run; `describePort` (may be
+  // null) words the port dialog's tooltips.
+  using PortDescriber = std::string (*)(int comNumber);
+  MainView(SerialBackend& backend, PortDescriber describePort) : backend(backend), describePort(describePort) {}
   bool Create(HWND parent, int id);
   HWND Handle() const { return window; }
 
@@ -26,6 +30,7 @@ class MainView {
   void OnTimer(UINT_PTR id);
 
   SerialBackend& backend;
+  PortDescriber describePort;
   HWND window = nullptr;
   bool firstDraw = false;
   bool updating = false;

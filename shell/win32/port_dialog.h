@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "shell/win32/template_dialog.h"
 
@@ -8,7 +10,9 @@
 // the dialog closes.
 class PortDialog : public TemplateDialog {
  public:
-  PortDialog();
+  // What the tooltip of COMn says about the port behind it.
+  using PortDescriber = std::function<std::string(int comNumber)>;
+  explicit PortDialog(PortDescriber describer = nullptr);
 
   // 0 = AUTO, 1 to 9 = COM1 to COM9.
   int16_t portIndex = 0;
@@ -16,4 +20,10 @@ class PortDialog : public TemplateDialog {
  protected:
   bool OnInitDialog() override;
   void OnOK() override;
+
+ private:
+  // Ports come and go between showings, so they are looked up each time.
+  void DescribePorts();
+
+  PortDescriber describer;
 };

@@ -1,5 +1,7 @@
 #include "shell/win32/template_dialog.h"
 
+#include <commctrl.h>
+
 #include "shell/win32/application_window.h"
 #include "shell/win32/dialog_template_builder.h"
 #include "shell/win32/win32_text.h"
@@ -89,6 +91,29 @@ int TemplateDialog::GetCheckedRadioButton(int first, int last) const {
   return 0;
 }
 
+void TemplateDialog::SetItemTooltip(int id, const std::string& utf8) {
+  const HWND item = GetDlgItem(id);
+  if (item == nullptr) return;
+  if (tooltips == nullptr) {
+    const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&classes);
+    tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    if (tooltips == nullptr) return;
+  }
+  std::wstring text = Widen(utf8);
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window;
+  tool.uId = reinterpret_cast<UINT_PTR>(item);
+  tool.lpszText = text.data();
+  // A tool of that control is replaced, not added twice.
+  SendMessageW(tooltips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(tooltips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void TemplateDialog::EndDialog(int result) {
   if (window == nullptr) return;
   if (modal) ::EndDialog(window, result);
@@ -135,6 +160,8 @@ INT_PTR TemplateDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<INT_PTR>(DialogBackgroundBrush());
     }
     case WM_DESTROY:
+      // Owned by the dialog, the tooltips window goes with it.
+      tooltips = nullptr;
       if (!modal) window = nullptr;
       return FALSE;
     default:

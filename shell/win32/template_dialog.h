@@ -39,6 +39,8 @@ class TemplateDialog {
   void CheckRadioButton(int first, int last, int check);
   int GetCheckedRadioButton(int first, int last) const;
   void EndDialog(int result);
+  // The tooltip of control `id` while the dialog is shown.
+  void SetItemTooltip(int id, const std::string& utf8);
 
  protected:
   virtual bool OnInitDialog();
@@ -57,6 +59,7 @@ class TemplateDialog {
   const res::DialogTemplate* dialogTemplate;
   std::vector<uint32_t> memoryTemplate;
   HWND window = nullptr;
+  HWND tooltips = nullptr;  // made with the first tooltip, ends with the dialog
   bool modal = false;
 };
 

@@ -12,10 +12,10 @@
 #include "shell/win32/win32_text.h"
 #include "workflow/update_controller.h"
 
-Win32UpdateUi::Win32UpdateUi(HWND view, SerialBackend& backend)
+Win32UpdateUi::Win32UpdateUi(HWND view, SerialBackend& backend, std::string (*describePort)(int comNumber))
     : view(view),
       backend(backend),
-      portDialog(std::make_unique<PortDialog>()),
+      portDialog(std::make_unique<PortDialog>(describePort)),
       cancelDialog(std::make_unique<MessageDialog>(res::kCancelDialog, [] { return CancelMessage(); })),
       fileCheckDialog(std::make_unique<MessageDialog>(res::kFileCheckDialog,
                                                       [this] { return FileCheckMessage(fileCheckVariant); })) {}

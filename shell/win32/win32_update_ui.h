@@ -15,8 +15,9 @@ class MessageDialog;
 // until it ends; the message dialogs just before they are shown.
 class Win32UpdateUi : public UpdateUi {
  public:
-  // `view` is the main view; `backend` (not owned) opens the ports.
-  Win32UpdateUi(HWND view, SerialBackend& backend);
+  // `view` is the main view; `backend` (not owned) opens the ports;
+  // `describePort` (may be null) words the port dialog's tooltips.
+  Win32UpdateUi(HWND view, SerialBackend& backend, std::string (*describePort)(int comNumber) = nullptr);
   ~Win32UpdateUi() override;
 
   Rect ViewClientRect() override;

@@ -28,6 +28,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 fail() {
   echo "FAIL: $*" >&2
   [[ -n "${DISPLAY:-}" ]] && import -window root "$work/failure.png" 2>/dev/null && \
@@ -110,13 +111,14 @@ sleep 1
 xdotool type --delay 20 "$(basename "$firmware")"
 xdotool key Return
 
-# The progress window: the bar passes x 160 of the client area at 50 %.
+# The progress window: the bar reaches x 159 of the client area at 50 %
+# (looked at below the counter, whose glyphs are XORed over the bar).
 wait_for 60 has_dialog || fail "no progress window"
 progress=$(dialog_window)
 bar_at_half() {
   read -r _ _ _ wh < <(geometry "$progress")
   local colour
-  colour=$(import -window "$progress" -crop "1x1+159+$((wh - 20))" txt:- 2>/dev/null | tail -1)
+  colour=$(import -window "$progress" -depth 8 -crop "1x1+159+$((wh - 14))" txt:- 2>/dev/null | tail -1)
   [[ "$colour" == *"#0000FF"* ]]
 }
 wait_for 300 bar_at_half || fail "the progress bar never reached 50 %"
