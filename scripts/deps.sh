@@ -13,7 +13,7 @@ if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev)
 # JT605FW_WINDOWS=0 skips them.
 if [[ "${JT605FW_WINDOWS:-1}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-             wine wine64 nsis zip xdotool)
+             wine wine64 nsis zip xdotool imagemagick x11-utils)
 fi
 
 missing=()
