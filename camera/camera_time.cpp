@@ -2,12 +2,24 @@
 
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
 constexpr int kEpochYear = 97;  // 1997, as years since 1900
 
 void Clear(CameraTime* out) { *out = CameraTime{}; }
+
+// std::localtime fills one buffer shared by the whole program (localtime_r
+// is POSIX only): the lock makes the call and the copy one step.
+bool LocalTime(std::time_t when, std::tm& local) {
+  static std::mutex guard;
+  const std::lock_guard<std::mutex> lock(guard);
+  const std::tm* shared = std::localtime(&when);
+  if (shared == nullptr) return false;
+  local = *shared;
+  return true;
+}
 
 }  // namespace
 
@@ -37,7 +49,7 @@ void DecodeCameraTime(uint32_t clock, CameraTime* out) {
   }
 
   std::tm local{};
-  if (localtime_r(&when, &local) == nullptr) {
+  if (!LocalTime(when, local)) {
     Clear(out);
     return;
   }

@@ -135,43 +135,36 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return
-      "Usage:\n"
-      "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] [--json] FILE.fw\n"
-      "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE] [--json]\n"
-      "  jt605fw-cli check [--json] FILE.fw\n"
-      "  jt605fw-cli ports [--json]\n"
-      "  jt605fw-cli history [--json]\n"
-      "  jt605fw-cli --help | --version\n"
-      "\n"
-      "Installs a firmware file in a Norvo JT605 Zoom camera on a serial line.\n"
-      "\n"
-      "Commands:\n"
-      "  update   find the camera, check FILE.fw and send it to the camera\n"
-      "  info     read the camera's status (it stays in its ordinary mode)\n"
-      "  check    check FILE.fw without a camera: version and check value\n"
-      "  ports    list COM1..COM9: the device behind each, its driver, USB\n"
-      "           vendor:product, serial number and product text, and whether\n"
-      "           it is missing, locked or in use by another program\n"
-      "  history  list the update attempts recorded on this machine, newest last\n"
-      "\n"
-      "Options:\n"
-      "  --port P     auto (default: COM1 to COM9 in turn), COM1..COM9, or a\n"
-      "               device path such as /dev/ttyUSB0 or /dev/serial/by-id/...\n"
-      "               (used as COM1)\n"
-      "  --yes        answer yes when the camera already has the file's version\n"
-      "  --trace F    write every byte on the line, with time stamps, to F\n"
-      "  --json       one JSON object a line on standard output (messages go to\n"
-      "               standard error); the exit status is the same\n"
-      "\n"
-      "COMn is the device in $JT605FW_COMn when set, else the n-th serial port\n"
-      "(USB adapters, then ACM boards, then on-board ports). A port that another\n"
-      "program holds, or has locked in /var/lock or /run/lock, is not used.\n"
-      "Every update attempt is recorded in $XDG_STATE_HOME/jt605fw/history.jsonl\n"
-      "(default ~/.local/state/jt605fw/history.jsonl).\n"
-      "\n"
-      "Exit status: 0 installed (or info/check fine), 1 camera not found,\n"
-      "2 firmware file wrong, 3 quit by the user, 4 download failed,\n"
-      "5 firmware file unreadable, 64 usage error, 130 interrupted (Ctrl+C,\n"
-      "SIGTERM, SIGHUP; 4 when that stopped the transfer).\n";
+  const SystemUsage& system = ThisSystemUsage();
+  return std::string(
+             "Usage:\n"
+             "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] [--json] FILE.fw\n"
+             "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE] [--json]\n"
+             "  jt605fw-cli check [--json] FILE.fw\n"
+             "  jt605fw-cli ports [--json]\n"
+             "  jt605fw-cli history [--json]\n"
+             "  jt605fw-cli --help | --version\n"
+             "\n"
+             "Installs a firmware file in a Norvo JT605 Zoom camera on a serial line.\n"
+             "\n"
+             "Commands:\n"
+             "  update   find the camera, check FILE.fw and send it to the camera\n"
+             "  info     read the camera's status (it stays in its ordinary mode)\n"
+             "  check    check FILE.fw without a camera: version and check value\n") +
+         system.portsCommand +
+         "  history  list the update attempts recorded on this machine, newest last\n"
+         "\n"
+         "Options:\n" +
+         system.portOption +
+         "  --yes        answer yes when the camera already has the file's version\n"
+         "  --trace F    write every byte on the line, with time stamps, to F\n"
+         "  --json       one JSON object a line on standard output (messages go to\n"
+         "               standard error); the exit status is the same\n"
+         "\n" +
+         system.notes +
+         "\n"
+         "Exit status: 0 installed (or info/check fine), 1 camera not found,\n"
+         "2 firmware file wrong, 3 quit by the user, 4 download failed,\n"
+         "5 firmware file unreadable, 64 usage error, 130 interrupted (" +
+         system.interrupts + "; 4 when that stopped the transfer).\n";
 }

@@ -30,6 +30,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // The usage text of --help.
 std::string UsageText();
 
+// The parts of the usage text that differ between systems (usage_posix.cpp,
+// usage_win32.cpp): what `ports` shows, what --port takes, how COMn is found
+// and where the history is kept, and what interrupts a run.
+struct SystemUsage {
+  const char* portsCommand;
+  const char* portOption;
+  const char* notes;
+  const char* interrupts;
+};
+const SystemUsage& ThisSystemUsage();
+
 // Exit statuses.
 namespace cli_exit {
 inline constexpr int kInstalled = 0;

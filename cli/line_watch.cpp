@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/com_port_names.h"
+#include "platform/port_problem.h"
 #include "platform/tty_driver_name.h"
 
 namespace {
@@ -50,7 +51,7 @@ class WatchedDevice final : public SerialDevice {
 std::string PortText(const std::string& port) {
   std::string device;
   if (const int number = ComPortNumber(port)) device = ResolveComPort(number).value_or("");
-  if (device.empty()) return port;
+  if (device.empty() || device == port) return port;
   const std::string driver = TtyDriverName(device);
   return port + " (" + device + (driver.empty() ? "" : ", driver " + driver) + ")";
 }
@@ -71,7 +72,7 @@ std::string LineNotes::Explanation() const {
     for (const std::string& port : named) seen = seen || port == refused.port;
     if (seen) continue;
     named.push_back(refused.port);
-    text += PortText(refused.port) + " could not send a break (" + std::strerror(refused.error) +
+    text += PortText(refused.port) + " could not send a break (" + PortErrorText(refused.error) +
             "), so a camera left at another speed could not be reset to 9600 bit/s.\n"
             "Use an adapter whose driver sends breaks, or switch the camera off and on before trying again.\n";
   }

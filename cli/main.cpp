@@ -1,10 +1,4 @@
 // jt605fw-cli: the update procedure in a terminal.
-#include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -15,16 +9,18 @@
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/json_events.h"
 #include "cli/run_watcher.h"
 #include "cli/terminal_ui.h"
 #include "link/clock.h"
-#include "platform/port_lock.h"
+#include "link/serial_device.h"
 #include "platform/com_port_names.h"
-#include "platform/posix_history_store.h"
-#include "platform/posix_serial_backend.h"
+#include "platform/port_lock.h"
 #include "platform/tracing_backend.h"
+#include "workflow/history_store.h"
 #include "workflow/update_history.h"
+#include "workflow/utf8_path.h"
 
 #ifndef JT605FW_VERSION
 #define JT605FW_VERSION "1.0.0"
@@ -32,46 +28,10 @@
 
 namespace {
 
-std::atomic<uint32_t> interruptCount{0};
-static_assert(std::atomic<uint32_t>::is_always_lock_free, "counted from a signal handler");
-// The first SIGTERM or SIGHUP, 0 before one came.
-std::atomic<int> terminationSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
-
 std::ofstream* traceStream = nullptr;
 // The update run under way: an interrupted run still leaves its record (and
 // with --json its outcome line).
 RunWatcher* runWatcher = nullptr;
-
-extern "C" void OnInterrupt(int) { interruptCount.fetch_add(1, std::memory_order_relaxed); }
-
-extern "C" void OnTerminate(int signal) {
-  int none = 0;
-  terminationSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
-}
-
-const char* TerminationName() {
-  switch (terminationSignal.load(std::memory_order_relaxed)) {
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return nullptr;
-  }
-}
-
-// No SA_RESTART: a Ctrl+C breaks a read of the terminal, so a question
-// waiting for its answer quits at once. SIGTERM and SIGHUP (a service
-// manager stopping us, the terminal closed) end the run the way a confirmed
-// Ctrl+C does, so the port is released and its settings restored.
-void CatchInterrupts() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
-  action.sa_handler = OnTerminate;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-}
 
 [[noreturn]] void QuitNow(int status) {
   // Nothing unwinds after this: close the port and remove the lock here.
@@ -81,29 +41,17 @@ void CatchInterrupts() {
   std::cout.flush();
   std::cerr.flush();
   if (traceStream) traceStream->flush();
-  std::_Exit(status);
+  console::Exit(status);
 }
 
-// One line from standard input; none at its end or when a signal broke it.
-std::optional<std::string> ReadAnswer() {
-  std::string line;
-  for (;;) {
-    char c = 0;
-    const ssize_t got = ::read(STDIN_FILENO, &c, 1);
-    if (got < 0) return std::nullopt;  // EINTR from Ctrl+C included
-    if (got == 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
-    if (c == '\n') return line;
-    if (c != '\r') line += c;
-  }
-}
-
-// While `info` waits on the line, Ctrl+C, SIGTERM and SIGHUP end it at once.
+// While `info` waits on the line, Ctrl+C (and on POSIX SIGTERM and SIGHUP)
+// ends it at once.
 void InfoIdle() {
-  if (const char* name = TerminationName()) {
+  if (const char* name = console::Termination()) {
     std::cerr << "Ended by " << name << ".\n";
     QuitNow(cli_exit::kInterrupted);
   }
-  if (interruptCount.load(std::memory_order_relaxed) == 0) return;
+  if (console::Interrupts() == 0) return;
   std::cerr << "Interrupted.\n";
   QuitNow(cli_exit::kInterrupted);
 }
@@ -119,7 +67,8 @@ void HistoryWarning(const std::string& text) { std::cerr << "jt605fw-cli: " << t
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  console::Prepare();
+  const std::vector<std::string> args = console::Arguments(argc, argv);
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.options) {
     std::cerr << "jt605fw-cli: " << parsed.error << "\n\n" << UsageText();
@@ -140,55 +89,51 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  PosixHistoryStore historyStore(PosixHistoryStore::DefaultPath());
+  const std::unique_ptr<HistoryStore> historyStore = console::SystemHistoryStore();
   if (options.command == CliOptions::Command::History) {
-    return RunHistoryCommand(options, historyStore, std::cout, std::cerr);
+    return RunHistoryCommand(options, *historyStore, std::cout, std::cerr);
   }
 
   // A device path stands in for the COM slot the run is given.
   if (!options.devicePath.empty()) {
-    const std::string variable = "JT605FW_COM" + std::to_string(options.portIndex);
-    setenv(variable.c_str(), options.devicePath.c_str(), 1);
+    console::SetVariable("JT605FW_COM" + std::to_string(options.portIndex), options.devicePath);
   }
 
-  PosixSerialBackend posix;
+  std::unique_ptr<SerialBackend> system = console::SystemBackend();
   std::ofstream trace;
   std::unique_ptr<TracingBackend> tracing;
-  SerialBackend* backend = &posix;
+  SerialBackend* backend = system.get();
   if (!options.traceFile.empty()) {
-    trace.open(options.traceFile, std::ios::out | std::ios::trunc);
+    trace.open(PathFromUtf8(options.traceFile), std::ios::out | std::ios::trunc);
     if (!trace) {
       std::cerr << "jt605fw-cli: cannot write the trace file " << options.traceFile << "\n";
       return cli_exit::kUsage;
     }
     traceStream = &trace;
-    tracing = std::make_unique<TracingBackend>(posix, trace);
+    tracing = std::make_unique<TracingBackend>(*system, trace);
     backend = tracing.get();
   }
 
-  CatchInterrupts();
-  // The camera's gaps are timed to the microsecond; the default 50 us slack
-  // of the timers would be added to every pause.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  console::CatchInterrupts();
   int status = 0;
   if (options.command == CliOptions::Command::Info) {
     SetIdleHook(InfoIdle);
     status = RunInfoCommand(options, *backend, std::cout, std::cerr);
     SetIdleHook(nullptr);
   } else {
-    UpdateHistory history(historyStore, ProgramIdentity{"jt605fw-cli", JT605FW_VERSION, DeviceOf}, HistoryWarning);
+    UpdateHistory history(*historyStore, ProgramIdentity{"jt605fw-cli", JT605FW_VERSION, DeviceOf}, HistoryWarning);
     JsonUpdateEvents events(std::cout, &history, DeviceOf);
     TerminalUi::Terminal terminal;
     // With --json standard output carries the JSON lines alone; what the
     // user reads goes to standard error.
     terminal.out = options.json ? &std::cerr : &std::cout;
     terminal.err = &std::cerr;
-    terminal.outIsTty = isatty(options.json ? STDERR_FILENO : STDOUT_FILENO) == 1;
-    terminal.errIsTty = isatty(STDERR_FILENO) == 1;
-    terminal.inIsTty = isatty(STDIN_FILENO) == 1;
-    terminal.readLine = ReadAnswer;
-    terminal.interrupts = [] { return interruptCount.load(std::memory_order_relaxed); };
-    terminal.termination = TerminationName;
+    terminal.outIsTty = console::IsTerminal(options.json ? console::Stream::Err : console::Stream::Out);
+    terminal.errIsTty = console::IsTerminal(console::Stream::Err);
+    terminal.inIsTty = console::IsTerminal(console::Stream::In);
+    terminal.readLine = console::ReadAnswer;
+    terminal.interrupts = console::Interrupts;
+    terminal.termination = console::Termination;
     terminal.quitNow = [](int code) { QuitNow(code); };
     RunWatcher watcher(options.json ? static_cast<UpdateRecorder&>(events) : history);
     runWatcher = &watcher;

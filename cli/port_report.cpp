@@ -1,8 +1,5 @@
 #include "cli/port_report.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "link/protocol.h"
 #include "platform/port_problem.h"
 
@@ -15,9 +12,9 @@ bool GoneWhileOpen(int error) {
   return problem == PortProblem::Vanished || problem == PortProblem::NoDevice;
 }
 
-// "COM1 (/dev/ttyUSB0)", or "COM1" when nothing is behind it.
+// "COM1 (/dev/ttyUSB0)", or "COM1" when nothing (or COM1 itself) is behind it.
 std::string Label(const std::string& name, const PortDetails& details) {
-  return details.device ? name + " (" + *details.device + ")" : name;
+  return details.device && *details.device != name ? name + " (" + *details.device + ")" : name;
 }
 
 const char* const kPermissionAdvice =
@@ -89,9 +86,7 @@ std::string NotFoundCauses(const PortReport& report, bool scanned, const PortIns
         text += label + ": the device does not answer (unplugged, or no hardware behind it).\n";
         break;
       case PortProblem::Other:
-        text += label + ": cannot be opened (" + (event.error == ENOTTY ? std::string("not a serial device")
-                                                                         : std::strerror(event.error)) +
-                ").\n";
+        text += label + ": cannot be opened (" + PortErrorText(event.error) + ").\n";
         break;
     }
   }

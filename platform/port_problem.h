@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // Why a serial port could not be used, in the terms a user can act on.
 enum class PortProblem { None, NoDevice, InUse, NoPermission, Vanished, Other };
@@ -8,3 +9,7 @@ enum class PortProblem { None, NoDevice, InUse, NoPermission, Vanished, Other };
 // in the middle of a run classifies the same way (a device that stopped
 // answering is Vanished).
 PortProblem ClassifyOpenError(int error);
+
+// The system's own words for `error` (strerror on POSIX, FormatMessage on
+// Windows), for a cause that has no PortProblem of its own.
+std::string PortErrorText(int error);

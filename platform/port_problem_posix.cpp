@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstring>
 
 #include "platform/port_problem.h"
 
@@ -23,4 +24,10 @@ PortProblem ClassifyOpenError(int error) {
     default:
       return PortProblem::Other;
   }
+}
+
+std::string PortErrorText(int error) {
+  // What a tcgetattr() on something that is not a tty answers.
+  if (error == ENOTTY) return "not a serial device";
+  return std::strerror(error);
 }

@@ -10,6 +10,12 @@ packages=(
   python3
 )
 if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
+# The Windows programs: cross compiler, Wine to test them, the installer maker.
+# JT605FW_WINDOWS=0 skips them.
+if [[ "${JT605FW_WINDOWS:-1}" == 1 ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+             wine wine64 nsis zip xdotool imagemagick x11-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite: a short run
 # of each fuzz target, the tests as built, then once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer (without the slow ones).
+# AddressSanitizer and UndefinedBehaviorSanitizer (without the slow ones),
+# and the Windows programs under Wine (scripts/windows.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -19,6 +20,12 @@ fi
 
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 900
+
+# The Windows programs, built with MinGW-w64 and tested under Wine against
+# the Linux simulator just built. JT605FW_WINDOWS=0 skips them.
+if [[ "${JT605FW_WINDOWS:-1}" == 1 ]]; then
+  JT605FW_HOST_BUILD="$here/build" bash scripts/windows.sh
+fi
 
 bash scripts/build.sh build-asan -DJT605FW_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

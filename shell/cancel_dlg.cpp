@@ -1,7 +1,3 @@
 #include "shell/cancel_dlg.h"
 
-#include "res/string_table.h"
-
-std::string CCancelDlg::BuildMessage() {
-  return LoadString(strings::kSelectionCanceled);
-}
+std::string CCancelDlg::BuildMessage() { return CancelMessage(); }

@@ -7,16 +7,6 @@
 
 namespace {
 
-constexpr int kScreenDpi = 96;
-constexpr int kPointsPerInch = 72;
-
-// MulDiv: a * b / c rounded half away from zero.
-int MulDiv(int a, int b, int c) {
-  const long long product = static_cast<long long>(a) * b;
-  const long long half = c / 2;
-  return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
-}
-
 QStringList FamiliesFor(const char* family) {
   // Liberation Sans has Arial's metrics; MS Sans Serif is a bitmap font of
   // the same proportions, so the same face stands in well for it.
@@ -31,25 +21,17 @@ QStringList FamiliesFor(const char* family) {
 QFont TemplateFont(int points, const char* family) {
   QFont font;
   font.setFamilies(FamiliesFor(family));
-  font.setPixelSize(MulDiv(points, kScreenDpi, kPointsPerInch));
+  font.setPixelSize(PointsToPixels(points));
   font.setStyleStrategy(QFont::PreferDefault);
   return font;
 }
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int alphabet =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {(alphabet / 26 + 1) / 2, metrics.height()};
+  return BaseUnitsFromMetrics(metrics.horizontalAdvance(QString::fromLatin1(kBaseUnitSample)), metrics.height());
 }
 
-int DialogUnitsToPixelsX(const DialogBaseUnits& units, int x) { return MulDiv(x, units.x, 4); }
-int DialogUnitsToPixelsY(const DialogBaseUnits& units, int y) { return MulDiv(y, units.y, 8); }
-
 QRect DialogRectToPixels(const DialogBaseUnits& units, int x, int y, int width, int height) {
-  const int left = DialogUnitsToPixelsX(units, x);
-  const int top = DialogUnitsToPixelsY(units, y);
-  const int right = DialogUnitsToPixelsX(units, x + width);
-  const int bottom = DialogUnitsToPixelsY(units, y + height);
-  return QRect(left, top, right - left, bottom - top);
+  const Rect r = DialogUnitRectToPixels(units, x, y, width, height);
+  return QRect(r.left, r.top, r.Width(), r.Height());
 }

@@ -6,7 +6,7 @@
 #include "platform/posix_history_store.h"
 #include "res/accelerators.h"
 #include "shell/application_window.h"
-#include "shell/background_nest.h"
+#include "shell/core/background_nest.h"
 #include "shell/main_frame.h"
 #include "shell/qt_picture.h"
 #include "shell/qt_update_ui.h"

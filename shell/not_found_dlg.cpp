@@ -1,7 +1,3 @@
 #include "shell/not_found_dlg.h"
 
-#include "res/string_table.h"
-
-std::string CNotFoundDlg::BuildMessage() {
-  return FormatCharacters(LoadString(strings::kCameraNotFound), nullptr, 0, 150);
-}
+std::string CNotFoundDlg::BuildMessage() { return NotFoundMessage(); }

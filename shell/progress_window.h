@@ -38,8 +38,6 @@ class ProgressWindow : public TemplateDialog, public ProgressView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void DrawFrameAndBar(int bottom, int percent);
-  void DrawCounter(int bottom, int percent, const QImage& strip);
   const QImage& StripInRgb32(const QImage& strip);
 
   QImage clientImage;

@@ -37,13 +37,21 @@ void ShowMessage(UpdateUi& ui, const std::string& text) {
   ui.ShowMessageBox(text, LoadString(strings::kCaption));
 }
 
-int32_t FileSize(std::FILE* file) {
-  const long here = std::ftell(file);
+int32_t ReportedFileSize(int64_t bytes) {
+  if (bytes < 0) return -1;
+  if (bytes > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(bytes);
+}
+
+int32_t FileSize(std::istream& file) {
+  const std::streamoff here = file.tellg();
   if (here < 0) return -1;
-  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long end = std::ftell(file);
-  std::fseek(file, here, SEEK_SET);
-  if (end < 0) return -1;
-  if (end > INT32_MAX) return INT32_MAX;
-  return static_cast<int32_t>(end);
+  if (!file.seekg(0, std::ios::end)) {
+    file.clear();
+    return -1;
+  }
+  const std::streamoff end = file.tellg();
+  file.seekg(here, std::ios::beg);
+  static_assert(sizeof(std::streamoff) >= sizeof(int64_t), "file sizes need 64 bits");
+  return ReportedFileSize(static_cast<int64_t>(end));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
+#include <cstdint>
+#include <istream>
 #include <string>
 
 class UpdateUi;
@@ -39,5 +40,9 @@ void ShowMessage(UpdateUi& ui, const std::string& text);
 
 // Size of an open file in bytes; the file position is left where it was.
 // -1 when the file cannot be sized (a pipe, a terminal); a size that does not
-// fit 32 bits reads as INT32_MAX, so it can never pass for a good size.
-int32_t FileSize(std::FILE* file);
+// fit 32 bits reads as INT32_MAX, so it can never pass for a good size. The
+// stream counts in 64 bits on every system (a C `long` is 32 bits on
+// Windows, where ftell would cut a 4 GiB + 524,416-byte file to a good size).
+int32_t FileSize(std::istream& file);
+// A true 64-bit file size as FileSize reports it.
+int32_t ReportedFileSize(int64_t bytes);

@@ -1,19 +1,12 @@
 #include "workflow/firmware_image.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <new>
 
 #include "workflow/firmware_file.h"
-
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
+#include "workflow/utf8_path.h"
 
 FirmwareImage::FirmwareImage(std::vector<uint8_t> bytes) : bytes(std::move(bytes)) {}
 
@@ -25,19 +18,21 @@ std::unique_ptr<FirmwareImage> FirmwareImage::Load(const std::string& path, int3
   LoadError& failure = error ? *error : ignored;
   failure = LoadError::None;
 
+  // The name is UTF-8; on Windows it opens through the wide API.
+  const std::filesystem::path name = PathFromUtf8(path);
   // Opening a pipe would wait for a writer that may never come.
   std::error_code statusError;
-  const auto type = std::filesystem::status(path, statusError).type();
+  const auto type = std::filesystem::status(name, statusError).type();
   if (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket) {
     failure = LoadError::Open;
     return nullptr;
   }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
+  std::ifstream file(name, std::ios::in | std::ios::binary);
+  if (!file.is_open()) {
     failure = LoadError::Open;
     return nullptr;
   }
-  const int32_t trueSize = FileSize(file.get());
+  const int32_t trueSize = FileSize(file);
   if (size) *size = trueSize;
   if (trueSize <= 0) {
     failure = LoadError::Empty;
@@ -57,8 +52,8 @@ std::unique_ptr<FirmwareImage> FirmwareImage::Load(const std::string& path, int3
 
   // One read of at most `held` bytes; a short read (the file shrank since it
   // was sized) is not an error, the rest stays zero.
-  std::fread(bytes.data(), 1, held, file.get());
-  if (std::ferror(file.get())) {
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(held));
+  if (file.bad()) {
     failure = LoadError::Read;
     return nullptr;
   }

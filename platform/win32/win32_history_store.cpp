@@ -5,30 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/utf8.h"
+
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(count), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), count);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int count =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(count), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), count, nullptr, nullptr);
-  return text;
-}
 
 std::string Reason(const char* what, DWORD error) {
   wchar_t* message = nullptr;
   FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                  error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::string text = message ? Narrow(message) : "error " + std::to_string(error);
+  std::string text = message ? WideToUtf8(message) : "error " + std::to_string(error);
   if (message) LocalFree(message);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   return std::string(what) + ": " + text;
@@ -52,7 +37,7 @@ bool MakeFolders(const std::wstring& folder, std::string& why) {
     const std::wstring part = folder.substr(0, at);
     if (part.size() == 2 && part[1] == L':') continue;  // a drive: "C:"
     if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-      why = Reason(("cannot make the folder " + Narrow(part)).c_str(), GetLastError());
+      why = Reason(("cannot make the folder " + WideToUtf8(part)).c_str(), GetLastError());
       return false;
     }
   }
@@ -71,7 +56,7 @@ std::string Win32HistoryStore::DefaultPath() {
   std::wstring base(needed, L'\0');
   const DWORD got = GetEnvironmentVariableW(L"LOCALAPPDATA", base.data(), needed);
   base.resize(got);
-  return Narrow(base) + "\\jt605fw\\history.jsonl";
+  return WideToUtf8(base) + "\\jt605fw\\history.jsonl";
 }
 
 bool Win32HistoryStore::Append(const std::string& line, std::string& why) {
@@ -79,7 +64,7 @@ bool Win32HistoryStore::Append(const std::string& line, std::string& why) {
     why = "LOCALAPPDATA is not set";
     return false;
   }
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = Utf8ToWide(path);
   const size_t slash = wide.find_last_of(L"\\/");
   if (slash != std::wstring::npos && slash > 0 && !MakeFolders(wide.substr(0, slash), why)) return false;
 
@@ -129,7 +114,7 @@ bool Win32HistoryStore::Append(const std::string& line, std::string& why) {
 bool Win32HistoryStore::ReadAll(std::string& text, std::string& why) {
   text.clear();
   if (path.empty()) return true;
-  Handle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  Handle file(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();

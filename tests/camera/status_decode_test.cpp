@@ -6,10 +6,12 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "camera/camera_link.h"
 #include "camera/camera_time.h"
+#include "tests/support/test_environment.h"
 
 namespace {
 
@@ -87,21 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
 class CameraClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    hadTz = tz != nullptr;
-    if (hadTz) savedTz = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
+    savedTz = GetEnvironment("TZ");
+    SetEnvironment("TZ", "UTC");
+    ReloadTimeZone();
   }
   void TearDown() override {
-    if (hadTz)
-      setenv("TZ", savedTz.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
+    SetEnvironment("TZ", savedTz);
+    ReloadTimeZone();
   }
-  bool hadTz = false;
-  std::string savedTz;
+  std::optional<std::string> savedTz;
 };
 
 struct ClockCase {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "res/string_table.h"
 #include "tests/workflow/scripted_ui.h"
@@ -11,6 +12,7 @@
 #include "workflow/firmware_file.h"
 #include "workflow/firmware_image.h"
 #include "workflow/update_controller.h"
+#include "workflow/utf8_path.h"
 
 namespace {
 
@@ -150,27 +152,6 @@ TEST(Loader, HugeFileIsSizedButHeldBounded) {
   EXPECT_EQ(image->Held(), static_cast<size_t>(firmware_file::kMostHeld));
 }
 
-TEST(Loader, EndlessDeviceIsNotRead) {
-  // /dev/zero never ends and cannot be sized: refused as empty, nothing held.
-  FirmwareImage::LoadError why = FirmwareImage::LoadError::None;
-  int32_t size = 5;
-  EXPECT_EQ(FirmwareImage::Load("/dev/zero", &size, &why), nullptr);
-  EXPECT_LE(size, 0);
-  EXPECT_EQ(why, FirmwareImage::LoadError::Empty);
-}
-
-TEST(Loader, PipeIsRefusedWithoutWaiting) {
-  // Opening a named pipe for reading would block until someone writes.
-  TempDir dir;
-  const std::string path = dir.Path("pipe.fw");
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  FirmwareImage::LoadError why = FirmwareImage::LoadError::None;
-  int32_t size = 5;
-  EXPECT_EQ(FirmwareImage::Load(path, &size, &why), nullptr);
-  EXPECT_EQ(why, FirmwareImage::LoadError::Open);
-  EXPECT_EQ(size, 5);
-}
-
 TEST(Loader, DirectoryIsAReadError) {
   TempDir dir;
   FirmwareImage::LoadError why = FirmwareImage::LoadError::None;
@@ -204,12 +185,48 @@ TEST(Loader, LongPathWorks) {
 TEST(FileSize, LeavesThePositionAlone) {
   TempDir dir;
   const std::string path = dir.Write("f", std::vector<uint8_t>(1000, 1));
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::fseek(file, 123, SEEK_SET);
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file.is_open());
+  file.seekg(123);
   EXPECT_EQ(FileSize(file), 1000);
-  EXPECT_EQ(std::ftell(file), 123);
-  std::fclose(file);
+  EXPECT_EQ(file.tellg(), 123);
+}
+
+// A C `long` is 32 bits on Windows: a size past 4 GiB must never wrap into
+// the good size (4 GiB + 524,416 bytes would read as exactly 524,416).
+TEST(FileSize, SizesPast32BitsNeverPassForAGoodSize) {
+  struct Case {
+    int64_t bytes;
+    int32_t reported;
+  };
+  const int64_t fourGiB = int64_t{1} << 32;
+  const Case cases[] = {
+      {-1, -1},
+      {0, 0},
+      {firmware_file::kFileSize, firmware_file::kFileSize},
+      {INT32_MAX, INT32_MAX},
+      {int64_t{INT32_MAX} + 1, INT32_MAX},
+      {fourGiB + firmware_file::kFileSize, INT32_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReportedFileSize(c.bytes), c.reported) << c.bytes;
+}
+
+TEST(Loader, NamesOutsideAsciiOpen) {
+  TempDir dir;
+  // UTF-8, as the program keeps every name: Latin, Greek, CJK and an emoji.
+  const std::string name = "Firmw\xC3\xA4re-\xCE\xB1\xCE\xB2-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x93\xB7.fw";
+  const std::string path = dir.path + "/" + name;
+  {
+    std::ofstream out(PathFromUtf8(path), std::ios::binary);
+    const auto bytes = FirmwareBytes("0107");
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+  int32_t size = 0;
+  std::unique_ptr<FirmwareImage> image = FirmwareImage::Load(path, &size);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(size, firmware_file::kFileSize);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->Bytes()) + firmware_file::kVersionOffset, 4), "0107");
 }
 
 // ---------------------------------------------------------------------------

@@ -39,7 +39,7 @@ std::map<std::string, std::vector<uint8_t>> TestFiles() {
   files["header"] = header;
   auto nul = FirmwareBytes("0102");
   nul[47] = 0;
-  files["nul"] = nul;
+  files["header-nul"] = nul;  // not "nul": Windows keeps that name for its null device
   auto byte48 = FirmwareBytes("0102");
   byte48[48] = 'X';  // outside the compared text
   files["byte48"] = byte48;
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"D_DialogFailed", {{-1, ""}}, {}, {}, V{"port", "file", kNotFoundBox}, 1, "none"},
         RunCase{"E_EmptyFile", {{kDialogOk, "empty"}}, {}, {}, V{"port", "file", kReadErrorBox}, 1, "none"},
         RunCase{"F_HeaderCaseQuit", {{kDialogOk, "header"}}, {}, {kDialogCancel}, V{"port", "file", "check wrong"}, 1, "none"},
-        RunCase{"F_HeaderNulQuit", {{kDialogOk, "nul"}}, {}, {kDialogCancel}, V{"port", "file", "check wrong"}, 1, "none"},
+        RunCase{"F_HeaderNulQuit", {{kDialogOk, "header-nul"}}, {}, {kDialogCancel}, V{"port", "file", "check wrong"}, 1, "none"},
         RunCase{"F_TinyFileQuit", {{kDialogOk, "tiny"}}, {}, {kDialogCancel}, V{"port", "file", "check wrong"}, 1, "none"},
         RunCase{"G_ShortQuit", {{kDialogOk, "short"}}, {}, {kDialogCancel}, V{"port", "file", "check wrong"}, 1, "none"},
         RunCase{"G_LongQuit", {{kDialogOk, "long"}}, {}, {kDialogCancel}, V{"port", "file", "check wrong"}, 1, "none"},

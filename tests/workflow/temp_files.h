@@ -1,10 +1,9 @@
 #pragma once
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,9 +26,15 @@ inline std::vector<uint8_t> FirmwareBytes(const std::string& version = "0102",
 // A folder of its own under the system's temporary folder, removed at the end.
 class TempDir {
  public:
+  // A fresh random name until one is free (mkdtemp is POSIX only).
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "jt605fw-test-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern : std::string();
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+      const std::filesystem::path candidate = base / ("jt605fw-test-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path = candidate.string();
+    }
   }
   ~TempDir() {
     std::error_code ignored;

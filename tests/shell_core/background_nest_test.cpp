@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "shell/background_nest.h"
+#include "shell/core/background_nest.h"
 
 namespace {
 

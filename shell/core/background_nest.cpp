@@ -1,4 +1,4 @@
-#include "shell/background_nest.h"
+#include "shell/core/background_nest.h"
 
 namespace {
 constexpr int kShrinkX = 7;

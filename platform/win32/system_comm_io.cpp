@@ -1,0 +1,65 @@
+#include "platform/win32/comm_io.h"
+
+namespace {
+
+class SystemComm final : public CommIo {
+ public:
+  HANDLE Open(const std::wstring& path) override {
+    return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OVERLAPPED, nullptr);
+  }
+  BOOL Close(HANDLE handle) override { return ::CloseHandle(handle); }
+  BOOL SetupComm(HANDLE handle, DWORD input, DWORD output) override {
+    return ::SetupComm(handle, input, output);
+  }
+  BOOL GetCommState(HANDLE handle, DCB& dcb) override {
+    dcb.DCBlength = sizeof dcb;
+    return ::GetCommState(handle, &dcb);
+  }
+  BOOL SetCommState(HANDLE handle, const DCB& dcb) override {
+    DCB copy = dcb;
+    copy.DCBlength = sizeof copy;
+    return ::SetCommState(handle, &copy);
+  }
+  BOOL GetCommTimeouts(HANDLE handle, COMMTIMEOUTS& timeouts) override {
+    return ::GetCommTimeouts(handle, &timeouts);
+  }
+  BOOL SetCommTimeouts(HANDLE handle, const COMMTIMEOUTS& timeouts) override {
+    COMMTIMEOUTS copy = timeouts;
+    return ::SetCommTimeouts(handle, &copy);
+  }
+  BOOL ClearCommError(HANDLE handle, DWORD& errors, COMSTAT& status) override {
+    return ::ClearCommError(handle, &errors, &status);
+  }
+  BOOL PurgeComm(HANDLE handle, DWORD flags) override { return ::PurgeComm(handle, flags); }
+  BOOL SetCommBreak(HANDLE handle) override { return ::SetCommBreak(handle); }
+  BOOL ClearCommBreak(HANDLE handle) override { return ::ClearCommBreak(handle); }
+  BOOL EscapeCommFunction(HANDLE handle, DWORD function) override {
+    return ::EscapeCommFunction(handle, function);
+  }
+  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, OVERLAPPED& overlapped) override {
+    return ::ReadFile(handle, buffer, count, nullptr, &overlapped);
+  }
+  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, OVERLAPPED& overlapped) override {
+    return ::WriteFile(handle, buffer, count, nullptr, &overlapped);
+  }
+  DWORD Wait(OVERLAPPED& overlapped, DWORD ms) override {
+    return ::WaitForSingleObject(overlapped.hEvent, ms);
+  }
+  BOOL TransferResult(HANDLE handle, OVERLAPPED& overlapped, DWORD& moved) override {
+    return ::GetOverlappedResult(handle, &overlapped, &moved, FALSE);
+  }
+  BOOL Cancel(HANDLE handle, OVERLAPPED& overlapped) override {
+    return ::CancelIoEx(handle, &overlapped);
+  }
+  HANDLE NewEvent() override { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+  BOOL DeleteEvent(HANDLE event) override { return ::CloseHandle(event); }
+  DWORD LastError() override { return ::GetLastError(); }
+};
+
+}  // namespace
+
+CommIo& SystemCommIo() {
+  static SystemComm comm;
+  return comm;
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the Windows programs with MinGW-w64 into build-win/ and runs their
+# tests under Wine against the Linux jt605sim:
+#   scripts/windows.sh [ctest options...]     (JT605FW_WINDOWS_TEST=0: build only)
+# Wine gets a prefix of its own under build-win/ and one persistent server for
+# the whole run, which is always ended. COM1..COM9 in that prefix lead to
+# build-win/ports/comN, where a test links its jt605sim; a slot no test uses
+# leads to a path that does not exist, so no test ever reaches a real port.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+bash scripts/deps.sh
+
+win=$here/build-win
+host=${JT605FW_HOST_BUILD:-$here/build}
+jobs=${JT605FW_JOBS:-$(nproc 2>/dev/null || echo 2)}
+ports=$win/ports
+mkdir -p "$win" "$ports"
+
+export WINEPREFIX=$win/wine-prefix
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs .NET or a browser, and Wine would ask.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# The Linux simulator is the camera of the Windows tests too; the desktop
+# program's progress window is compared with the Qt program's by a Linux tool.
+if [[ ! -f $host/CMakeCache.txt ]]; then
+  cmake -S "$here" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$host" -j "$jobs" --target jt605sim jt605_progress_pixels_compare
+
+# GoogleTest for MinGW from Debian's own sources (about 20 s, once).
+gtest=$win/gtest
+if [[ ! -f $gtest/lib/cmake/GTest/GTestConfig.cmake ]]; then
+  cmake -S /usr/src/googletest -B "$win/gtest-build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+  cmake --build "$win/gtest-build" -j "$jobs" >/dev/null
+  cmake --install "$win/gtest-build" >/dev/null
+fi
+
+# Wine's helpers inherit the output of the program that starts them: keep
+# them away from pipes (ctest's included), or those never close.
+quiet() { "$@" </dev/null >/dev/null 2>&1; }
+end_server() { quiet wineserver -k || true; }
+trap end_server EXIT
+# The server needs the prefix's folder; the first program it runs fills it.
+mkdir -p "$WINEPREFIX"
+quiet wineserver -p
+for n in 1 2 3 4 5 6 7 8 9; do
+  rm -f "$ports/com$n"
+  quiet wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$ports/com$n" /f
+done
+# The mapping takes effect when the server starts again.
+quiet wineserver -k || true
+quiet wineserver -w || true
+quiet wineserver -p
+quiet wine cmd /c exit
+# Wine also gives the machine's own ttys the next free COM numbers (COM10 ->
+# /dev/ttyS0): away with them while this server runs.
+for device in "$WINEPREFIX"/dosdevices/com*; do
+  if [[ -L $device && $(readlink "$device") != "$ports"/* ]]; then rm -f "$device"; fi
+done
+
+cmake -S "$here" -B "$win" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DGTest_DIR="$gtest/lib/cmake/GTest" \
+  -DJT605FW_HOST_SIM="$host/sim/jt605sim" -DJT605FW_HOST_BUILD_DIR="$host" -DJT605FW_WINE_PORTS="$ports" >/dev/null
+cmake --build "$win" -j "$jobs"
+
+if [[ "${JT605FW_WINDOWS_TEST:-1}" == 1 ]]; then
+  ctest --test-dir "$win" --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))" --timeout 900 "$@"
+fi

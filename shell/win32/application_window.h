@@ -1,0 +1,7 @@
+#pragma once
+#include <windows.h>
+
+// The application's main window, owner of every dialog given no owner; null
+// before the frame exists and after it is gone.
+HWND ApplicationMainWindow();
+void SetApplicationMainWindow(HWND window);

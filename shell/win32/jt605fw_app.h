@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+class SerialBackend;
+class UpdateRecorder;
+
+// The program: the main window over the desktop, the update 200 ms after its
+// first paint, the message loop with accelerator table 2, and the link's
+// waits keeping the windows painted. `describePort` (may be null) words the
+// port dialog's tooltips; `recorder` (may be null) keeps each attempt in the
+// update history. Returns the exit code.
+int RunDesktopProgram(SerialBackend& backend, std::string (*describePort)(int comNumber),
+                      UpdateRecorder* recorder = nullptr);

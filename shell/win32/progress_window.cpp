@@ -1,0 +1,57 @@
+#include "shell/win32/progress_window.h"
+
+#include "camera/camera_link.h"
+#include "link/clock.h"
+#include "shell/core/progress_reports.h"
+#include "shell/win32/progress_painter.h"
+#include "shell/win32/win32_picture.h"
+#include "shell/win32/window_placement.h"
+#include "workflow/update_controller.h"
+
+namespace {
+constexpr uint32_t kFinalReportHoldMs = 1000;
+}  // namespace
+
+ProgressWindow::ProgressWindow(HWND owner) : TemplateDialog(res::kProgressDialog) {
+  Create(owner);
+  if (Handle() != nullptr) UpdateWindow(Handle());
+}
+
+ProgressWindow::~ProgressWindow() {
+  if (theController != nullptr && theController->progressWindow == this) {
+    theController->progressWindow = nullptr;
+    theController->progressOpen = false;
+  }
+}
+
+bool ProgressWindow::OnInitDialog() {
+  TemplateDialog::OnInitDialog();
+  CenterThroughController(Handle());
+  return true;
+}
+
+void ProgressWindow::ShowProgress(int32_t kind, int16_t percent, const char* text) {
+  const HWND window = Handle();
+  if (window == nullptr) return;
+  if (text != nullptr) {
+    SetItemText(res::kIdMessage, text);
+    // The line must show now: no message is handled until the download ends.
+    if (const HWND line = GetDlgItem(res::kIdMessage)) UpdateWindow(line);
+  }
+  if (const HDC dc = GetDC(window)) {
+    RECT client{};
+    GetClientRect(window, &client);
+    HBITMAP strip = nullptr;
+    if (theController != nullptr && theController->digitStripLoaded) {
+      strip = PictureBitmap(theController->digitStrip.get());
+    }
+    PaintProgress(dc, client.bottom, percent, strip);
+    ReleaseDC(window, dc);
+  }
+  if (kind == ReportDone || kind == ReportFailed) PauseMs(kFinalReportHoldMs);
+}
+
+void ProgressWindow::CloseProgress() {
+  DestroyWindow();
+  ReleaseProgressWindow();
+}

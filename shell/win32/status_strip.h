@@ -1,0 +1,24 @@
+#pragma once
+#include <windows.h>
+
+#include "workflow/ui_types.h"
+
+// The strip along the top of the main window that shows the controller's
+// status text: a child window as high as template 102 (14 dialog units of
+// its font).
+class StatusStrip : public StatusView {
+ public:
+  // False when the window cannot be made.
+  bool Create(HWND parent, int id);
+  HWND Handle() const { return window; }
+  // Template 102's height in pixels, measured with its font on `dc`.
+  static int StripHeight(HDC dc);
+
+  void Refresh() override;
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void OnPaint();
+
+  HWND window = nullptr;
+};

@@ -1,0 +1,233 @@
+#include "tests/win32/fake_comm_io.h"
+
+#include <algorithm>
+
+namespace {
+
+HANDLE const kHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x70));
+HANDLE const kEvent = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x74));
+constexpr uint64_t kBitsPerByte = 10;
+constexpr uint64_t kUsPerMs = 1000;
+
+}  // namespace
+
+FakeCommIo::FakeCommIo(VirtualClock& clock) : clock(clock) {
+  initialDcb.DCBlength = sizeof(DCB);
+  initialDcb.BaudRate = CBR_9600;
+  initialDcb.ByteSize = 8;
+  initialDcb.fBinary = TRUE;
+}
+
+void FakeCommIo::Arrive(uint64_t atUs, const std::vector<uint8_t>& bytes) {
+  for (uint8_t b : bytes) input.push_back({atUs, b});
+  std::stable_sort(input.begin(), input.end(), [](const Byte& a, const Byte& b) { return a.atUs < b.atUs; });
+}
+
+void FakeCommIo::Arrive(uint64_t atUs, size_t count) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i);
+  Arrive(atUs, bytes);
+}
+
+std::vector<uint8_t> FakeCommIo::LineBytes() const {
+  std::vector<uint8_t> bytes;
+  for (const Sent& s : line) bytes.push_back(s.byte);
+  return bytes;
+}
+
+BOOL FakeCommIo::Refuse(DWORD error) {
+  lastError = error;
+  return FALSE;
+}
+
+uint64_t FakeCommIo::ByteUs() const {
+  const uint64_t rate = std::max<DWORD>(dcb.BaudRate, 1);
+  return (kBitsPerByte * 1000000 + rate - 1) / rate;
+}
+
+void FakeCommIo::Transmit() {
+  if (stuck) return;
+  while (!output.empty() && nextLeaveUs <= clock.NowUs()) {
+    line.push_back({nextLeaveUs, output.front()});
+    output.pop_front();
+    nextLeaveUs += ByteUs();
+  }
+}
+
+HANDLE FakeCommIo::Open(const std::wstring& path) {
+  openPath = path;
+  if (openError != 0) {
+    lastError = openError;
+    return INVALID_HANDLE_VALUE;
+  }
+  isOpen = true;
+  dcb = initialDcb;
+  timeouts = initialTimeouts;
+  return kHandle;
+}
+
+BOOL FakeCommIo::Close(HANDLE) {
+  isOpen = false;
+  return TRUE;
+}
+
+BOOL FakeCommIo::SetupComm(HANDLE, DWORD in, DWORD out) {
+  queueIn = in;
+  queueOut = out;
+  return TRUE;
+}
+
+BOOL FakeCommIo::GetCommState(HANDLE, DCB& out) {
+  if (commStateError != 0) return Refuse(commStateError);
+  out = dcb;
+  return TRUE;
+}
+
+BOOL FakeCommIo::SetCommState(HANDLE, const DCB& in) {
+  Transmit();
+  dcb = in;
+  return TRUE;
+}
+
+BOOL FakeCommIo::GetCommTimeouts(HANDLE, COMMTIMEOUTS& out) {
+  out = timeouts;
+  return TRUE;
+}
+
+BOOL FakeCommIo::SetCommTimeouts(HANDLE, const COMMTIMEOUTS& in) {
+  timeouts = in;
+  return TRUE;
+}
+
+BOOL FakeCommIo::ClearCommError(HANDLE, DWORD& errors, COMSTAT& status) {
+  if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
+  Transmit();
+  errors = 0;
+  status = COMSTAT{};
+  for (const Byte& b : input)
+    if (b.atUs <= clock.NowUs()) ++status.cbInQue;
+  status.cbOutQue = static_cast<DWORD>(output.size());
+  return TRUE;
+}
+
+BOOL FakeCommIo::PurgeComm(HANDLE, DWORD flags) {
+  Transmit();
+  purges.push_back(flags);
+  if (flags & PURGE_RXCLEAR)
+    while (!input.empty() && input.front().atUs <= clock.NowUs()) input.pop_front();
+  if (flags & PURGE_TXCLEAR) output.clear();
+  return TRUE;
+}
+
+BOOL FakeCommIo::SetCommBreak(HANDLE) {
+  breaks.push_back(true);
+  return TRUE;
+}
+
+BOOL FakeCommIo::ClearCommBreak(HANDLE) {
+  breaks.push_back(false);
+  return TRUE;
+}
+
+BOOL FakeCommIo::EscapeCommFunction(HANDLE, DWORD function) {
+  escapes.push_back(function);
+  if (!modemLines) return Refuse(ERROR_NOT_SUPPORTED);
+  return TRUE;
+}
+
+BOOL FakeCommIo::ReadFile(HANDLE, void* buffer, DWORD count, OVERLAPPED&) {
+  if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
+  pending = true;
+  pendingWrite = false;
+  pendingFailed = false;
+  ended = false;
+  pendingStartUs = clock.NowUs();
+  readBuffer = static_cast<uint8_t*>(buffer);
+  readCount = count;
+  moved = 0;
+  return Refuse(ERROR_IO_PENDING);
+}
+
+BOOL FakeCommIo::WriteFile(HANDLE, const void* buffer, DWORD count, OVERLAPPED&) {
+  if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
+  Transmit();
+  if (output.empty()) nextLeaveUs = clock.NowUs() + ByteUs();
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  output.insert(output.end(), bytes, bytes + count);
+  // The driver takes the bytes into its queue at once.
+  pending = true;
+  pendingWrite = true;
+  pendingFailed = false;
+  ended = true;
+  moved = count;
+  return Refuse(ERROR_IO_PENDING);
+}
+
+// The driver's read rules: the total limit counts from the start, the
+// interval from each byte once the first has come; all asked for ends it.
+uint64_t FakeCommIo::ReadEndUs(size_t& count) const {
+  const COMMTIMEOUTS& t = timeouts;
+  const bool totalLimited = t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0;
+  const uint64_t deadline =
+      totalLimited ? pendingStartUs + (uint64_t{t.ReadTotalTimeoutMultiplier} * readCount + t.ReadTotalTimeoutConstant) * kUsPerMs
+                   : kNever;
+  const uint64_t intervalUs = uint64_t{t.ReadIntervalTimeout} * kUsPerMs;
+  count = 0;
+  uint64_t last = 0;
+  for (const Byte& b : input) {
+    const uint64_t at = std::max(b.atUs, pendingStartUs);
+    if (count > 0 && intervalUs != 0 && at > last + intervalUs) return std::min(deadline, last + intervalUs);
+    if (at > deadline) return deadline;
+    ++count;
+    last = at;
+    if (count == readCount) return at;
+  }
+  if (count > 0 && intervalUs != 0) return std::min(deadline, last + intervalUs);
+  return deadline;
+}
+
+DWORD FakeCommIo::Wait(OVERLAPPED&, DWORD ms) {
+  maxWaitMs = std::max(maxWaitMs, ms);
+  if (!pending) return WAIT_OBJECT_0;
+  if (ended) return WAIT_OBJECT_0;
+  const uint64_t limitUs = ms == INFINITE ? kNever : clock.NowUs() + uint64_t{ms} * kUsPerMs;
+  size_t count = 0;
+  uint64_t endUs = ReadEndUs(count);
+  if (vanishUs < endUs) {
+    endUs = vanishUs;
+    pendingFailed = true;
+  }
+  if (endUs > limitUs) {
+    clock.AdvanceToUs(limitUs);
+    pendingFailed = false;
+    return WAIT_TIMEOUT;
+  }
+  clock.AdvanceToUs(endUs);
+  if (!pendingFailed) {
+    ReadEndUs(count);
+    for (size_t i = 0; i < count; ++i) {
+      readBuffer[i] = input.front().value;
+      input.pop_front();
+    }
+    moved = static_cast<DWORD>(count);
+  }
+  ended = true;
+  return WAIT_OBJECT_0;
+}
+
+BOOL FakeCommIo::TransferResult(HANDLE, OVERLAPPED&, DWORD& out) {
+  out = moved;
+  pending = false;
+  if (pendingFailed) return Refuse(ERROR_GEN_FAILURE);
+  return TRUE;
+}
+
+BOOL FakeCommIo::Cancel(HANDLE, OVERLAPPED&) {
+  ended = true;
+  pendingFailed = true;
+  return TRUE;
+}
+
+HANDLE FakeCommIo::NewEvent() { return kEvent; }
+
+BOOL FakeCommIo::DeleteEvent(HANDLE) { return TRUE; }

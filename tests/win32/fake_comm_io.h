@@ -1,0 +1,102 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/win32/comm_io.h"
+#include "tests/support/virtual_clock.h"
+
+// One Windows serial driver on the virtual clock, below the Win32 seam. It
+// keeps the driver's own rules: reads end by COMMTIMEOUTS (interval after the
+// first byte, total multiplier and constant), the output queue sends one byte
+// per 10 bit times at the set speed and PURGE_TXCLEAR throws away what has
+// not left, received bytes arrive at scripted moments. Waiting on a transfer
+// moves the clock to its end or to the wait's time-out.
+class FakeCommIo final : public CommIo {
+ public:
+  explicit FakeCommIo(VirtualClock& clock);
+
+  // --- Script ---------------------------------------------------------------
+  DWORD openError = 0;       // CreateFileW fails with this
+  DWORD commStateError = 0;  // GetCommState fails with this (a missing device)
+  bool modemLines = false;   // a pty under Wine has none: error 50
+  bool stuck = false;        // output never leaves (flow control held)
+  DCB initialDcb{};          // what GetCommState reads right after open
+  COMMTIMEOUTS initialTimeouts{};
+  // `bytes` arrive at `atUs`.
+  void Arrive(uint64_t atUs, const std::vector<uint8_t>& bytes);
+  void Arrive(uint64_t atUs, size_t count);  // 0x00, 0x01, ...
+  // The device goes away at `atUs`: a transfer under way then fails.
+  void VanishAt(uint64_t atUs) { vanishUs = atUs; }
+
+  // --- Inspection -------------------------------------------------------------
+  struct Sent {
+    uint64_t atUs;  // when the byte finished leaving
+    uint8_t byte;
+  };
+  std::vector<Sent> line;
+  std::vector<uint8_t> LineBytes() const;
+  std::wstring openPath;
+  bool isOpen = false;
+  DCB dcb{};
+  COMMTIMEOUTS timeouts{};
+  std::vector<DWORD> escapes;
+  std::vector<DWORD> purges;
+  std::vector<bool> breaks;
+  DWORD maxWaitMs = 0;
+  DWORD queueIn = 0, queueOut = 0;  // SetupComm
+
+  // --- CommIo ---------------------------------------------------------------
+  HANDLE Open(const std::wstring& path) override;
+  BOOL Close(HANDLE handle) override;
+  BOOL SetupComm(HANDLE handle, DWORD input, DWORD output) override;
+  BOOL GetCommState(HANDLE handle, DCB& dcb) override;
+  BOOL SetCommState(HANDLE handle, const DCB& dcb) override;
+  BOOL GetCommTimeouts(HANDLE handle, COMMTIMEOUTS& timeouts) override;
+  BOOL SetCommTimeouts(HANDLE handle, const COMMTIMEOUTS& timeouts) override;
+  BOOL ClearCommError(HANDLE handle, DWORD& errors, COMSTAT& status) override;
+  BOOL PurgeComm(HANDLE handle, DWORD flags) override;
+  BOOL SetCommBreak(HANDLE handle) override;
+  BOOL ClearCommBreak(HANDLE handle) override;
+  BOOL EscapeCommFunction(HANDLE handle, DWORD function) override;
+  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, OVERLAPPED& overlapped) override;
+  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, OVERLAPPED& overlapped) override;
+  DWORD Wait(OVERLAPPED& overlapped, DWORD ms) override;
+  BOOL TransferResult(HANDLE handle, OVERLAPPED& overlapped, DWORD& moved) override;
+  BOOL Cancel(HANDLE handle, OVERLAPPED& overlapped) override;
+  HANDLE NewEvent() override;
+  BOOL DeleteEvent(HANDLE event) override;
+  DWORD LastError() override { return lastError; }
+
+ private:
+  static constexpr uint64_t kNever = UINT64_MAX;
+  struct Byte {
+    uint64_t atUs;
+    uint8_t value;
+  };
+  // Moves the output queue on to the clock's present.
+  void Transmit();
+  uint64_t ByteUs() const;
+  // When the pending read ends, and how many bytes it then has.
+  uint64_t ReadEndUs(size_t& count) const;
+  BOOL Refuse(DWORD error);
+
+  VirtualClock& clock;
+  DWORD lastError = 0;
+  uint64_t vanishUs = kNever;
+  std::deque<Byte> input;     // scripted arrivals, in time order
+  std::deque<uint8_t> output; // the driver's output queue
+  uint64_t nextLeaveUs = 0;   // when the first queued byte finishes leaving
+  // The one transfer under way.
+  bool pending = false;
+  bool pendingWrite = false;
+  bool pendingFailed = false;
+  uint64_t pendingStartUs = 0;
+  uint8_t* readBuffer = nullptr;
+  DWORD readCount = 0;
+  DWORD moved = 0;
+  bool ended = false;
+};

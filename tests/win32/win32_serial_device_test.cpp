@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/clock.h"
+#include "platform/port_problem.h"
+#include "platform/win32/win32_serial_backend.h"
+#include "platform/win32/win32_serial_device.h"
+#include "tests/support/virtual_clock.h"
+#include "tests/win32/fake_comm_io.h"
+
+namespace {
+
+constexpr uint64_t kUsPerMs = 1000;
+
+int idleRuns = 0;
+void CountIdle() { ++idleRuns; }
+
+class Win32DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    idleRuns = 0;
+    SetIdleHook(CountIdle);
+  }
+  void TearDown() override { SetIdleHook(nullptr); }
+
+  std::unique_ptr<Win32SerialDevice> OpenDevice() {
+    int error = -1;
+    auto device = Win32SerialDevice::Open(io, L"\\\\.\\COM1", error);
+    EXPECT_EQ(error, 0);
+    return device;
+  }
+
+  void ReadTimeouts(uint32_t interval, uint32_t constant) {
+    Timeouts t;
+    t.readInterval = interval;
+    t.readTotalConstant = constant;
+    t.writeTotalMultiplier = 50;
+    ASSERT_TRUE(device->SetTimeouts(t));
+  }
+
+  VirtualClock clock;
+  FakeCommIo io{clock};
+  std::unique_ptr<Win32SerialDevice> device;
+};
+
+TEST_F(Win32DeviceTest, OpenFailureKeepsTheSystemsReason) {
+  struct Case {
+    DWORD openError;
+    DWORD stateError;
+    PortProblem problem;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, 0, PortProblem::NoDevice},
+      {ERROR_ACCESS_DENIED, 0, PortProblem::InUse},
+      // Wine: a mapped COM port whose device is missing opens, then
+      // GetCommState refuses with error 1.
+      {0, ERROR_INVALID_FUNCTION, PortProblem::NoDevice},
+  };
+  for (const Case& c : cases) {
+    FakeCommIo line(clock);
+    line.openError = c.openError;
+    line.commStateError = c.stateError;
+    int error = 0;
+    EXPECT_EQ(Win32SerialDevice::Open(line, L"\\\\.\\COM4", error), nullptr);
+    const DWORD expected = c.openError != 0 ? c.openError : c.stateError;
+    EXPECT_EQ(error, static_cast<int>(expected));
+    EXPECT_EQ(ClassifyOpenError(error), c.problem) << "error " << error;
+    EXPECT_FALSE(line.isOpen) << "no half-open port";
+  }
+}
+
+TEST_F(Win32DeviceTest, OpenRaisesDtrAndRtsAndToleratesAPortWithoutModemLines) {
+  device = OpenDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(io.escapes, (std::vector<DWORD>{SETDTR, SETRTS}));
+}
+
+TEST_F(Win32DeviceTest, SettingsAreBinary8N1WithoutFlowControlAndAbortAsAsked) {
+  io.initialDcb.fOutxCtsFlow = TRUE;  // left behind by another program
+  io.initialDcb.fOutxDsrFlow = TRUE;
+  io.initialDcb.fOutX = TRUE;
+  io.initialDcb.fInX = TRUE;
+  io.initialDcb.fDtrControl = DTR_CONTROL_DISABLE;
+  io.initialDcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+  io.initialDcb.Parity = EVENPARITY;
+  io.initialDcb.StopBits = TWOSTOPBITS;
+  device = OpenDevice();
+  for (bool abort : {true, false}) {
+    LineSettings s;
+    s.abortOnError = abort;
+    ASSERT_TRUE(device->SetSettings(s));
+    EXPECT_EQ(io.dcb.BaudRate, 9600u);
+    EXPECT_EQ(io.dcb.ByteSize, 8);
+    EXPECT_EQ(io.dcb.Parity, NOPARITY);
+    EXPECT_EQ(io.dcb.StopBits, ONESTOPBIT);
+    EXPECT_TRUE(io.dcb.fBinary);
+    EXPECT_FALSE(io.dcb.fParity);
+    EXPECT_EQ(io.dcb.fAbortOnError != FALSE, abort);
+    EXPECT_FALSE(io.dcb.fOutxCtsFlow);
+    EXPECT_FALSE(io.dcb.fOutxDsrFlow);
+    EXPECT_FALSE(io.dcb.fOutX);
+    EXPECT_FALSE(io.dcb.fInX);
+    EXPECT_EQ(io.dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+    EXPECT_EQ(io.dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+    LineSettings back;
+    ASSERT_TRUE(device->GetSettings(back));
+    EXPECT_EQ(back.abortOnError, abort);
+    EXPECT_EQ(back.parity, Parity::None);
+    EXPECT_EQ(back.stopBits, StopBits::One);
+  }
+}
+
+TEST_F(Win32DeviceTest, RatesAsAskedAndTheCamerasRateForCode4) {
+  device = OpenDevice();
+  struct Case {
+    uint32_t asked, line;
+  };
+  for (const Case c : {Case{9600, 9600}, Case{19200, 19200}, Case{38400, 38400}, Case{56000, 57600},
+                       Case{57600, 57600}, Case{115200, 115200}}) {
+    LineSettings s;
+    s.baudRate = c.asked;
+    ASSERT_TRUE(device->SetSettings(s));
+    EXPECT_EQ(io.dcb.BaudRate, c.line) << "asked " << c.asked;
+  }
+}
+
+TEST_F(Win32DeviceTest, CloseRestoresWhatOpenFound) {
+  io.initialDcb.BaudRate = CBR_115200;
+  io.initialDcb.fOutxCtsFlow = TRUE;
+  io.initialTimeouts.ReadIntervalTimeout = MAXDWORD;
+  device = OpenDevice();
+  LineSettings s;
+  ASSERT_TRUE(device->SetSettings(s));
+  ReadTimeouts(30, 300);
+  device.reset();
+  EXPECT_FALSE(io.isOpen);
+  EXPECT_EQ(io.dcb.BaudRate, static_cast<DWORD>(CBR_115200));
+  EXPECT_TRUE(io.dcb.fOutxCtsFlow);
+  EXPECT_EQ(io.timeouts.ReadIntervalTimeout, MAXDWORD);
+  EXPECT_TRUE(io.purges.empty()) << "nothing queued is cut short at close";
+}
+
+TEST_F(Win32DeviceTest, TimeoutsReachTheDriverExactly) {
+  device = OpenDevice();
+  const Timeouts cases[] = {{30, 0, 300, 0, 0}, {0, 0, 0, 50, 0}, {30, 2, 150, 50, 7}};
+  for (const Timeouts& t : cases) {
+    ASSERT_TRUE(device->SetTimeouts(t));
+    EXPECT_EQ(io.timeouts.ReadIntervalTimeout, t.readInterval);
+    EXPECT_EQ(io.timeouts.ReadTotalTimeoutMultiplier, t.readTotalMultiplier);
+    EXPECT_EQ(io.timeouts.ReadTotalTimeoutConstant, t.readTotalConstant);
+    EXPECT_EQ(io.timeouts.WriteTotalTimeoutMultiplier, t.writeTotalMultiplier);
+    EXPECT_EQ(io.timeouts.WriteTotalTimeoutConstant, t.writeTotalConstant);
+    Timeouts back;
+    ASSERT_TRUE(device->GetTimeouts(back));
+    EXPECT_EQ(back.readTotalConstant, t.readTotalConstant);
+    EXPECT_EQ(back.writeTotalMultiplier, t.writeTotalMultiplier);
+  }
+}
+
+struct ReadCase {
+  const char* name;
+  size_t asked;
+  size_t arriving;     // bytes that come, one per ms from 10 ms on
+  uint32_t got;
+  uint32_t endMs;      // after the read started
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class Win32ReadTest : public Win32DeviceTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(Win32ReadTest, EndsByTheIntervalAndTotalRules) {
+  const ReadCase& c = GetParam();
+  device = OpenDevice();
+  ReadTimeouts(30, 300);
+  const uint64_t start = clock.NowUs();
+  for (size_t i = 0; i < c.arriving; ++i) io.Arrive(start + (10 + i) * kUsPerMs, std::vector<uint8_t>{static_cast<uint8_t>(0x40 + i)});
+  std::vector<uint8_t> buffer(c.asked);
+  size_t got = 99;
+  ASSERT_TRUE(device->Read(buffer.data(), buffer.size(), got));
+  EXPECT_EQ(got, c.got);
+  EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, c.endMs);
+  for (size_t i = 0; i < got; ++i) EXPECT_EQ(buffer[i], 0x40 + i);
+  EXPECT_LE(io.maxWaitMs, kIdleSliceMs) << "no wait blocks longer than an idle slice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, Win32ReadTest,
+                         ::testing::Values(ReadCase{"AllArrive", 12, 12, 12, 21},
+                                           ReadCase{"ShortThenSilence", 12, 5, 5, 14 + 30},
+                                           ReadCase{"Nothing", 12, 0, 0, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Win32DeviceTest, ALongReadRunsTheIdleHookEverySlice) {
+  device = OpenDevice();
+  ReadTimeouts(30, 300);
+  uint8_t buffer[4];
+  size_t got = 0;
+  ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
+  EXPECT_GE(idleRuns, static_cast<int>(300 / kIdleSliceMs) - 1);
+}
+
+TEST_F(Win32DeviceTest, AnAcknowledgementLeavesBeforeTheDiscardThatFollows) {
+  device = OpenDevice();
+  ReadTimeouts(30, 300);
+  const uint8_t ack[] = {0xD1};
+  size_t written = 0;
+  ASSERT_TRUE(device->Write(ack, sizeof ack, written));
+  EXPECT_EQ(written, 1u);
+  // What the link does next: discard the output queue if it holds anything.
+  QueueCounts counts;
+  ASSERT_TRUE(device->ClearError(counts));
+  EXPECT_EQ(counts.outQueue, 0u);
+  if (counts.outQueue > 0) {
+    ASSERT_TRUE(device->Purge(Queue::Output));
+  }
+  EXPECT_EQ(io.LineBytes(), std::vector<uint8_t>({0xD1}));
+}
+
+TEST_F(Win32DeviceTest, AWriteHeldByTheLineGivesUpAtTheWriteTimeout) {
+  io.stuck = true;
+  device = OpenDevice();
+  ReadTimeouts(30, 300);  // writes: 50 ms per byte
+  const std::vector<uint8_t> block(8, 0x55);
+  const uint64_t start = clock.NowUs();
+  size_t written = 99;
+  ASSERT_TRUE(device->Write(block.data(), block.size(), written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, 8u * 50);
+}
+
+TEST_F(Win32DeviceTest, AVanishedDeviceFailsTheReadWithItsReason) {
+  device = OpenDevice();
+  ReadTimeouts(30, 3000);
+  io.VanishAt(clock.NowUs() + 100 * kUsPerMs);
+  uint8_t buffer[4];
+  size_t got = 0;
+  EXPECT_FALSE(device->Read(buffer, sizeof buffer, got));
+  EXPECT_EQ(ClassifyOpenError(device->LastError()), PortProblem::Vanished);
+  QueueCounts counts;
+  EXPECT_FALSE(device->ClearError(counts));
+}
+
+TEST_F(Win32DeviceTest, BreaksAndPurgesReachTheDriver) {
+  device = OpenDevice();
+  ASSERT_TRUE(device->SetBreak());
+  ASSERT_TRUE(device->ClearBreak());
+  ASSERT_TRUE(device->Purge(Queue::Input));
+  ASSERT_TRUE(device->SetQueueSizes(2048, 2048));
+  EXPECT_EQ(io.breaks, (std::vector<bool>{true, false}));
+  EXPECT_EQ(io.purges, (std::vector<DWORD>{PURGE_RXCLEAR}));
+  EXPECT_EQ(io.queueIn, 2048u);
+}
+
+TEST(Win32Backend, OpensTheNamesDevicePath) {
+  VirtualClock clock;
+  struct Case {
+    const char* name;
+    const char* env1;
+    const wchar_t* path;
+  };
+  const Case cases[] = {
+      {"COM1", nullptr, L"\\\\.\\COM1"},
+      {"COM9", nullptr, L"\\\\.\\COM9"},
+      {"COM1", "COM12", L"\\\\.\\COM12"},
+      {"COM1", "\\\\.\\CNCA0", L"\\\\.\\CNCA0"},
+      {"COM12", nullptr, L"\\\\.\\COM12"},
+      {"//./COM3", nullptr, L"//./COM3"},
+  };
+  for (const Case& c : cases) {
+    FakeCommIo io(clock);
+    Win32SerialBackend backend(io, [&](const std::string& name) -> std::optional<std::string> {
+      if (name == "JT605FW_COM1" && c.env1) return std::string(c.env1);
+      return std::nullopt;
+    });
+    int error = -1;
+    EXPECT_NE(backend.Open(c.name, error), nullptr);
+    EXPECT_EQ(io.openPath, c.path) << c.name;
+  }
+}
+
+TEST(Win32PortProblem, ErrorsAsAUserCanActOnThem) {
+  struct Case {
+    DWORD error;
+    PortProblem problem;
+  };
+  const Case cases[] = {
+      {ERROR_SUCCESS, PortProblem::None},
+      {ERROR_FILE_NOT_FOUND, PortProblem::NoDevice},
+      {ERROR_PATH_NOT_FOUND, PortProblem::NoDevice},
+      {ERROR_INVALID_FUNCTION, PortProblem::NoDevice},
+      {ERROR_ACCESS_DENIED, PortProblem::InUse},
+      {ERROR_SHARING_VIOLATION, PortProblem::InUse},
+      {ERROR_DEVICE_REMOVED, PortProblem::Vanished},
+      {ERROR_OPERATION_ABORTED, PortProblem::Vanished},
+      {ERROR_BAD_COMMAND, PortProblem::Vanished},
+      {ERROR_GEN_FAILURE, PortProblem::Vanished},
+      {ERROR_NOT_ENOUGH_MEMORY, PortProblem::Other},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyOpenError(static_cast<int>(c.error)), c.problem) << c.error;
+}
+
+}  // namespace

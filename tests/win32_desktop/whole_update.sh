@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# jt605fw.exe through a whole update against jt605sim, driven by keyboard and
+# mouse with xdotool on a private Xvfb: COM1 clicked in the port dialog, OK
+# by Enter, the demo file typed into the file dialog, the download watched
+# until the bar reaches 50 %, the success dialog's OK clicked. Passes when the
+# program ends with status 0 after the success dialog and jt605sim reports the
+# image installed, byte for byte the file's.
+#   whole_update.sh JT605FW.EXE JT605SIM
+# JT605FW_SCREENSHOT_DIR set: the port dialog, the progress window at 50 %
+# and the success dialog are saved there as win32-*.png.
+# WINEPREFIX is the caller's; the camera is mapped to COM20 of that prefix
+# (COM1 to COM9 stay as the caller mapped them) and named with JT605FW_COM1.
+set -euo pipefail
+exe=$1
+sim=$2
+shots=${JT605FW_SCREENSHOT_DIR:-}
+export WINEDEBUG=${WINEDEBUG:--all}
+wine=${JT605FW_WINE:-wine}
+caption="Norvo JT605 Zoom Camera Update Software"
+
+work=$(mktemp -d)
+xvfb_pid= sim_pid= program_pid=
+cleanup() {
+  for pid in $program_pid $sim_pid $xvfb_pid; do
+    if kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -n "${DISPLAY:-}" ]] && import -window root "$work/failure.png" 2>/dev/null && \
+    { [[ -n "$shots" ]] && cp "$work/failure.png" "$shots/win32-failure.png" || true; }
+  for f in "$work"/*.log "$work/summary.json"; do [[ -f "$f" ]] && { echo "--- $f" >&2; tail -20 "$f" >&2; }; done
+  exit 1
+}
+# Polls `condition` every 0.5 s for at most `seconds`.
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.5
+  done
+}
+
+# A display of our own: nothing else draws on it and the pictures show only
+# the program.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+mkdir -p "$work/demo"
+firmware="$work/demo/jt605-demo-1.06.fw"
+"$sim" --write-demo-firmware "$firmware" --version 1.06 >/dev/null
+"$sim" --link "$work/camera" --exit-after-end --summary "$work/summary.json" --image-out "$work/image.bin" \
+  >"$work/sim.log" 2>&1 &
+sim_pid=$!
+wait_for 20 test -e "$work/camera" || fail "jt605sim did not start"
+# The prefix's registry maps the port; the dosdevices link makes it live
+# without restarting the Wine server.
+"$wine" reg add 'HKLM\Software\Wine\Ports' /v COM20 /t REG_SZ /d "$work/camera" /f >/dev/null 2>&1
+ln -sfn "$work/camera" "${WINEPREFIX:-$HOME/.wine}/dosdevices/com20"
+
+JT605FW_COM1=COM20 JT605FW_DEMO_DIR="Z:${work//\//\\}\\demo" "$wine" "$exe" >"$work/program.log" 2>&1 &
+program_pid=$!
+
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
+count_visible() { [[ $(visible "$1" | wc -l) -ge $2 ]]; }
+# Outer rectangle of an X window: x y width height.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+    /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+# The dialog of the caption that is not the main window (the main window
+# covers the screen).
+dialog_window() {
+  local id
+  for id in $(visible "$caption"); do
+    read -r _ _ w _ < <(geometry "$id")
+    ((w < 1000)) && { echo "$id"; return 0; }
+  done
+  return 1
+}
+has_dialog() { dialog_window >/dev/null; }
+# Clicks the middle of a control given in dialog units (x y w h) of a
+# dialog whose client area is cw x ch units. With no window manager, the X
+# window of a Wine window is its client area (no frame is drawn).
+click_units() {
+  local id=$1 cw=$2 ch=$3 x=$4 y=$5 w=$6 h=$7
+  read -r wx wy ww wh < <(geometry "$id")
+  xdotool mousemove $((wx + (2 * x + w) * ww / (2 * cw))) $((wy + (2 * y + h) * wh / (2 * ch))) click 1
+}
+shoot() { [[ -z "$shots" ]] || import -window root "$shots/$1.png"; }
+
+# The port dialog (template 107, 154x111): COM1 by the mouse, OK by Enter.
+wait_for 60 has_dialog || fail "no port dialog"
+sleep 1
+port=$(dialog_window)
+click_units "$port" 154 111 10 30 35 10
+sleep 0.5
+shoot win32-port-dialog
+xdotool key Return
+
+# The file dialog: the demo file's name typed, Enter.
+wait_for 90 count_visible "^Open$" 1 || fail "no file dialog"
+sleep 1
+xdotool type --delay 20 "$(basename "$firmware")"
+xdotool key Return
+
+# The progress window: the bar reaches x 159 of the client area at 50 %
+# (looked at below the counter, whose glyphs are XORed over the bar).
+wait_for 60 has_dialog || fail "no progress window"
+progress=$(dialog_window)
+bar_at_half() {
+  read -r _ _ _ wh < <(geometry "$progress")
+  local colour
+  colour=$(import -window "$progress" -depth 8 -crop "1x1+159+$((wh - 14))" txt:- 2>/dev/null | tail -1)
+  [[ "$colour" == *"#0000FF"* ]]
+}
+wait_for 300 bar_at_half || fail "the progress bar never reached 50 %"
+shoot win32-progress-window
+
+# The outcome: jt605sim ends after the end command, then the success dialog.
+wait_for 300 test -s "$work/summary.json" || fail "the download did not end"
+success_shown() { id=$(dialog_window) && [[ "$id" != "$progress" ]]; }
+wait_for 60 success_shown || fail "no dialog after the download"
+sleep 1
+shoot win32-success-dialog
+# Template 104, 185x67: button 1 "OK" at (73, 48), 40x14.
+click_units "$(dialog_window)" 185 67 73 48 40 14
+
+status=0
+wait "$program_pid" || status=$?
+program_pid=
+((status == 0)) || fail "jt605fw.exe ended with status $status"
+grep -q '"outcome":"installed"' "$work/summary.json" || fail "jt605sim did not report the image installed"
+cmp -s <(tail -c 524288 "$firmware") "$work/image.bin" || fail "the image jt605sim received differs from the file's"
+echo "installed; jt605fw.exe ended with status 0"
