@@ -18,6 +18,8 @@ ports=$win/ports
 mkdir -p "$win" "$ports"
 
 export WINEPREFIX=$win/wine-prefix
+# The server needs the folder; the first program run fills it.
+mkdir -p "$WINEPREFIX"
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs .NET or a browser, and Wine would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="

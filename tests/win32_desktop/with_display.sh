@@ -6,7 +6,16 @@
 set -euo pipefail
 export WINEDEBUG=${WINEDEBUG:--all}
 wine=${JT605FW_WINE:-wine}
+# Helpers that Wine starts for a display (explorer) inherit the program's
+# output and outlive it: they get a file, never the caller's pipe, which
+# would then not close.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
 if [[ -n "${DISPLAY:-}" ]]; then
-  exec "$wine" "$@"
+  "$wine" "$@" >"$log" 2>&1 </dev/null || status=$?
+else
+  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$wine" "$@" >"$log" 2>&1 </dev/null || status=$?
 fi
-exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$wine" "$@"
+cat "$log"
+exit "$status"
