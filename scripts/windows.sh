@@ -26,7 +26,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ ! -f $host/CMakeCache.txt ]]; then
   cmake -S "$here" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$host" -j "$jobs" --target jt605sim
+cmake --build "$host" -j "$jobs" --target jt605sim cli_wine_tests
 
 # GoogleTest for MinGW from Debian's own sources (about 20 s, once).
 gtest=$win/gtest
@@ -60,7 +60,7 @@ done
 
 cmake -S "$here" -B "$win" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DGTest_DIR="$gtest/lib/cmake/GTest" \
-  -DJT605FW_HOST_SIM="$host/sim/jt605sim" -DJT605FW_WINE_PORTS="$ports" >/dev/null
+  -DJT605FW_HOST_BUILD="$host" -DJT605FW_WINE_PORTS="$ports" >/dev/null
 cmake --build "$win" -j "$jobs"
 
 if [[ "${JT605FW_WINDOWS_TEST:-1}" == 1 ]]; then
