@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows programs with MinGW-w64 into build-win/ and runs their
 # tests under Wine against the Linux jt605sim:
-#   scripts/windows.sh [ctest options...]     (JT605FW_WINDOWS_TEST=0: build only)
+#   scripts/windows.sh [ctest options...]     (JT605FW_WINDOWS_TEST=0: build only;
+#                                              JT605FW_WIN_BUILD: another tree)
 # Wine gets a prefix of its own under build-win/ and one persistent server for
 # the whole run, which is always ended. COM1..COM9 in that prefix lead to
 # build-win/ports/comN, where a test links its jt605sim; a slot no test uses
@@ -11,7 +12,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash scripts/deps.sh
 
-win=$here/build-win
+win=${JT605FW_WIN_BUILD:-$here/build-win}
 host=${JT605FW_HOST_BUILD:-$here/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 ports=$win/ports

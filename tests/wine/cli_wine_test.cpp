@@ -196,8 +196,9 @@ TEST_F(WineCli, SlowWholeUpdate) {
   const SimSummary& summary = sim.Summary();
   EXPECT_EQ(summary.outcome, "installed");
   EXPECT_TRUE(summary.Flag("check_matched"));
-  EXPECT_EQ(summary.Number("gap_violations"), 0);
-  EXPECT_GE(summary.Number("min_gap_us"), 100000);
+  // The camera's own verdict on the 100 ms between commands.
+  EXPECT_EQ(summary.Number("gap_violations"), 0) << "shortest gap " << summary.Number("min_gap_us") << " us";
+  RecordProperty("min_gap_us", std::to_string(summary.Number("min_gap_us")));
   const std::string image = ReadAll(received);
   ASSERT_EQ(image.size(), static_cast<size_t>(firmware_file::kImageSize));
   EXPECT_TRUE(std::equal(image.begin(), image.end(), bytes.begin() + firmware_file::kHeaderSize,
