@@ -43,6 +43,8 @@ fi
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
 end_server() { quiet wineserver -k || true; }
 trap end_server EXIT
+# The server needs the prefix's folder; the first program it runs fills it.
+mkdir -p "$WINEPREFIX"
 quiet wineserver -p
 for n in 1 2 3 4 5 6 7 8 9; do
   rm -f "$ports/com$n"
