@@ -2,6 +2,7 @@
 # Builds the Windows programs with MinGW-w64 into build-win/ and runs their
 # tests under Wine against the Linux jt605sim:
 #   scripts/windows.sh [ctest options...]     (JT605FW_WINDOWS_TEST=0: build only;
+#                                              JT605FW_WINDOWS_BENCH=1: benchmarks too;
 #                                              JT605FW_WIN_BUILD: another tree)
 # Wine gets a prefix of its own under build-win/ and one persistent server for
 # the whole run, which is always ended. COM1..COM9 in that prefix lead to
@@ -68,4 +69,17 @@ cmake --build "$win" -j "$jobs"
 
 if [[ "${JT605FW_WINDOWS_TEST:-1}" == 1 ]]; then
   ctest --test-dir "$win" --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))" --timeout 900 "$@"
+fi
+
+# JT605FW_WINDOWS_BENCH=1: the unpaced and the paced whole download through
+# jt605fw-cli.exe under Wine (about 10 minutes), as a table for the README.
+if [[ "${JT605FW_WINDOWS_BENCH:-0}" == 1 ]]; then
+  cmake --build "$host" -j "$jobs" --target jt605bench
+  results=$win/bench-results.jsonl
+  : >"$results"
+  for pace in --unpaced --realtime; do
+    JT605FW_WINE_PORTS=$ports JT605FW_WINE=$(command -v wine) \
+      "$host/bench/jt605bench" download-wine "$win/cli/jt605fw-cli.exe" 1 "$pace" </dev/null | tee -a "$results"
+  done
+  "$host/bench/jt605bench" table "$results" || true
 fi
