@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows programs with MinGW-w64 into build-win/ and runs their
 # tests under Wine against the Linux jt605sim:
-#   scripts/windows.sh [ctest options...]     (JT605FW_WINDOWS_TEST=0: build only)
+#   scripts/windows.sh [ctest options...]     (JT605FW_WINDOWS_TEST=0: build only;
+#                                              JT605FW_WINDOWS_BENCH=1: benchmarks too;
+#                                              JT605FW_WIN_BUILD: another tree)
 # Wine gets a prefix of its own under build-win/ and one persistent server for
 # the whole run, which is always ended. COM1..COM9 in that prefix lead to
 # build-win/ports/comN, where a test links its jt605sim; a slot no test uses
@@ -11,7 +13,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash scripts/deps.sh
 
-win=$here/build-win
+win=${JT605FW_WIN_BUILD:-$here/build-win}
 host=${JT605FW_HOST_BUILD:-$here/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 ports=$win/ports
@@ -29,7 +31,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 if [[ ! -f $host/CMakeCache.txt ]]; then
   cmake -S "$here" -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$host" -j "$jobs" --target jt605sim jt605_progress_pixels_compare
+cmake --build "$host" -j "$jobs" --target jt605sim cli_wine_tests jt605_progress_pixels_compare
 
 # GoogleTest for MinGW from Debian's own sources (about 20 s, once).
 gtest=$win/gtest
@@ -45,6 +47,8 @@ fi
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
 end_server() { quiet wineserver -k || true; }
 trap end_server EXIT
+# The server needs the prefix's folder; the first program it runs fills it.
+mkdir -p "$WINEPREFIX"
 quiet wineserver -p
 for n in 1 2 3 4 5 6 7 8 9; do
   rm -f "$ports/com$n"
@@ -63,9 +67,22 @@ done
 
 cmake -S "$here" -B "$win" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" -DGTest_DIR="$gtest/lib/cmake/GTest" \
-  -DJT605FW_HOST_SIM="$host/sim/jt605sim" -DJT605FW_HOST_BUILD_DIR="$host" -DJT605FW_WINE_PORTS="$ports" >/dev/null
+  -DJT605FW_HOST_BUILD="$host" -DJT605FW_WINE_PORTS="$ports" >/dev/null
 cmake --build "$win" -j "$jobs"
 
 if [[ "${JT605FW_WINDOWS_TEST:-1}" == 1 ]]; then
   ctest --test-dir "$win" --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))" --timeout 900 "$@"
+fi
+
+# JT605FW_WINDOWS_BENCH=1: the unpaced and the paced whole download through
+# jt605fw-cli.exe under Wine (about 10 minutes), as a table for the README.
+if [[ "${JT605FW_WINDOWS_BENCH:-0}" == 1 ]]; then
+  cmake --build "$host" -j "$jobs" --target jt605bench
+  results=$win/bench-results.jsonl
+  : >"$results"
+  for pace in --unpaced --realtime; do
+    JT605FW_WINE_PORTS=$ports JT605FW_WINE=$(command -v wine) \
+      "$host/bench/jt605bench" download-wine "$win/cli/jt605fw-cli.exe" 1 "$pace" </dev/null | tee -a "$results"
+  done
+  "$host/bench/jt605bench" table "$results" || true
 fi

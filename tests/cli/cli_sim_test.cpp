@@ -1,100 +1,23 @@
 // jt605fw-cli as a program, against the jt605sim program on a pseudo-terminal.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/simproc/cli_process.h"
 #include "tests/simproc/sim_process.h"
 #include "tests/workflow/temp_files.h"
 
-extern char** environ;
-
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// One run of the program, its standard input from /dev/null (no terminal).
-class CliProcess {
+// The terminal program built with this tree.
+class CliProcess : public ChildProcess {
  public:
-  explicit CliProcess(const TempDir& dir, std::string program = JT605FW_CLI_PATH)
-      : program(std::move(program)), outPath(dir.Path("stdout")), errPath(dir.Path("stderr")) {}
-  ~CliProcess() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-
-  bool Start(const std::vector<std::string>& args) {
-    std::vector<std::string> all{program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) pid = -1;
-    return rc == 0;
-  }
-
-  // The exit status; -1 when it ended by a signal.
-  int Wait() {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // Waits (up to `seconds`) until standard output (or error) holds `text`.
-  bool AwaitOutput(const std::string& text, int seconds, bool onError = false) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if ((onError ? Err() : Out()).find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  void Interrupt() { kill(pid, SIGINT); }
-  std::string Out() const { return ReadAll(outPath); }
-  std::string Err() const { return ReadAll(errPath); }
-
- private:
-  std::string program, outPath, errPath;
-  pid_t pid = -1;
+  explicit CliProcess(const TempDir& dir) : ChildProcess(dir, JT605FW_CLI_PATH) {}
 };
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result RunCli(const TempDir& dir, const std::vector<std::string>& args,
-              const std::string& program = JT605FW_CLI_PATH) {
-  CliProcess cli(dir, program);
-  if (!cli.Start(args)) return Result{-2, "", "could not start"};
-  const int status = cli.Wait();
-  return Result{status, cli.Out(), cli.Err()};
+Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& program = JT605FW_CLI_PATH) {
+  return RunProgram(dir, program, args);
 }
 
 class CliAgainstSim : public ::testing::Test {

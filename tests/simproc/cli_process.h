@@ -1,0 +1,95 @@
+#pragma once
+// A program run as a child process, its standard input from /dev/null (no
+// terminal), its output in files: the terminal program (or, through Wine,
+// its Windows build) against the jt605sim program.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/workflow/temp_files.h"
+
+extern char** environ;
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One run of the program.
+class ChildProcess {
+ public:
+  ChildProcess(const TempDir& dir, std::string program)
+      : program(std::move(program)), outPath(dir.Path("stdout")), errPath(dir.Path("stderr")) {}
+  ~ChildProcess() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  bool Start(const std::vector<std::string>& args) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) pid = -1;
+    return rc == 0;
+  }
+
+  // The exit status; -1 when it ended by a signal.
+  int Wait() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Waits (up to `seconds`) until standard output (or error) holds `text`.
+  bool AwaitOutput(const std::string& text, int seconds, bool onError = false) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if ((onError ? Err() : Out()).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  void Interrupt() { kill(pid, SIGINT); }
+  std::string Out() const { return ReadAll(outPath); }
+  std::string Err() const { return ReadAll(errPath); }
+
+ private:
+  std::string program, outPath, errPath;
+  pid_t pid = -1;
+};
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+inline Result RunProgram(const TempDir& dir, const std::string& program, const std::vector<std::string>& args) {
+  ChildProcess cli(dir, program);
+  if (!cli.Start(args)) return Result{-2, "", "could not start"};
+  const int status = cli.Wait();
+  return Result{status, cli.Out(), cli.Err()};
+}
