@@ -45,10 +45,30 @@ fi
 # Wine's helpers inherit the output of the program that starts them: keep
 # them away from pipes (ctest's included), or those never close.
 quiet() { "$@" </dev/null >/dev/null 2>&1; }
-end_server() { quiet wineserver -k || true; }
+xvfb_pid=
+end_server() {
+  quiet wineserver -k || true
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
 trap end_server EXIT
+# Wine's one desktop belongs to the X display of the first program that needs
+# it, for as long as the server runs: one virtual display for the whole run,
+# from before the first program, so the desktop program's tests can make
+# windows (a desktop made without a display makes none).
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$win/xvfb-display" 2>"$win/xvfb.log" </dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $win/xvfb-display ]] && break
+  sleep 0.1
+done
+[[ -s $win/xvfb-display ]] || { echo "Xvfb did not start" >&2; cat "$win/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(cat "$win/xvfb-display")"
 # The server needs the prefix's folder; the first program it runs fills it.
 mkdir -p "$WINEPREFIX"
+# A server of this prefix left by an earlier run, or still ending, would
+# refuse a new one.
+quiet wineserver -k || true
+quiet wineserver -w || true
 quiet wineserver -p
 for n in 1 2 3 4 5 6 7 8 9; do
   rm -f "$ports/com$n"
