@@ -2,6 +2,9 @@
 //
 //   jt605bench download PROGRAM [--realtime] [--trace]
 //                                              whole update by jt605fw-cli
+//   jt605bench download-wine EXE SLOT [--realtime]
+//                                              whole update by jt605fw-cli.exe
+//                                              under Wine, on COM<SLOT>
 //   jt605bench connect [--auto]                Connect alone, in this process
 //   jt605bench desktop DRIVER                  whole update by the desktop program
 //   jt605bench desktop-start JT605FW           jt605fw start-up memory
@@ -12,6 +15,7 @@
 // time of every byte from the simulator's record, plus the camera's own
 // answer delays), their ratio, CPU seconds and peak memory. The simulator is
 // found beside this program's build tree unless JT605SIM is set.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -284,6 +289,92 @@ int BenchDownload(const std::string& program, bool realtime, bool desktop, bool 
   return exitStatus == 0 ? 0 : 1;
 }
 
+// CPU seconds so far of every process of one Wine prefix (its server and
+// services): the Windows program's cost includes what Wine spends for it.
+double PrefixCpuSeconds(const std::string& prefix) {
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  double total = 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+  if (!proc) return 0;
+  const std::string wanted = "WINEPREFIX=" + prefix;
+  while (const dirent* entry = readdir(proc.get())) {
+    const std::string pid = entry->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
+    std::string variable;
+    bool ours = false;
+    while (!ours && std::getline(environ, variable, '\0')) ours = variable == wanted;
+    if (!ours) continue;
+    std::ifstream statFile("/proc/" + pid + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double user = 0, system = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+      if (n == 14) user = std::atof(field.c_str());
+      if (n == 15) system = std::atof(field.c_str());
+    }
+    total += (user + system) / tick;
+  }
+  return total;
+}
+
+// A whole update by jt605fw-cli.exe under Wine: COM<slot> of the prefix in
+// WINEPREFIX leads (through JT605FW_WINE_PORTS/com<slot>) to the simulator.
+int BenchWineDownload(const std::string& exe, const std::string& slot, bool realtime) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  const char* ports = std::getenv("JT605FW_WINE_PORTS");
+  const char* wine = std::getenv("JT605FW_WINE");
+  if (!prefix || !ports || !wine) {
+    std::fprintf(stderr, "download-wine needs WINEPREFIX, JT605FW_WINE_PORTS and JT605FW_WINE\n");
+    return 64;
+  }
+  Sim sim;
+  if (!sim.Start(realtime ? std::vector<std::string>{"--realtime"} : std::vector<std::string>{})) {
+    std::fprintf(stderr, "jt605sim did not start\n");
+    return 1;
+  }
+  const std::string link = std::string(ports) + "/com" + slot;
+  std::remove(link.c_str());
+  if (symlink(sim.device.c_str(), link.c_str()) != 0) {
+    std::fprintf(stderr, "cannot link %s\n", link.c_str());
+    return 1;
+  }
+  const std::string firmware = "/tmp/jt605bench-" + std::to_string(getpid()) + ".fw";
+  const pid_t writer = Sim::Spawn({Sim::SimPath(), "--write-demo-firmware", firmware, "--version", "1.07"}, -1, -1, -1);
+  int status = 0;
+  waitpid(writer, &status, 0);
+
+  const double wineBefore = PrefixCpuSeconds(prefix);
+  const auto start = SteadyClock::now();
+  const pid_t child = Sim::Spawn({wine, exe, "update", "--port", "COM" + slot, "--yes", firmware}, -1, -1, -1);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  const double wall = Seconds(SteadyClock::now() - start);
+  const double wineCpu = PrefixCpuSeconds(prefix) - wineBefore;
+  const std::string record = sim.Stop();
+  std::remove(firmware.c_str());
+  std::remove(link.c_str());
+
+  const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const Floor floor = FloorOf(record, false, realtime);
+  const double programCpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  char extra[512];
+  std::snprintf(extra, sizeof extra,
+                ",\"exit\":%d,\"installed\":%s,\"blocks\":%lld,\"gap_violations\":%lld,\"min_gap_us\":%lld,"
+                "\"program_cpu_s\":%.3f,\"wine_cpu_s\":%.3f",
+                exitStatus, JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed") ? "true" : "false",
+                static_cast<long long>(JsonNumber(record, "blocks_stored")),
+                static_cast<long long>(JsonNumber(record, "gap_violations")),
+                static_cast<long long>(JsonNumber(record, "min_gap_us")), programCpu, wineCpu);
+  PrintResult(realtime ? "wine-download-realtime" : "wine-download-unpaced", wall, floor, programCpu + wineCpu,
+              usage.ru_maxrss, extra);
+  return exitStatus == 0 ? 0 : 1;
+}
+
 int BenchConnect(bool scan) {
   Sim sim;
   if (!sim.Start({"--realtime"})) {
@@ -372,6 +463,8 @@ int PrintTable(const std::string& file) {
   // program also paints, so it keeps the looser targets.
   constexpr double kCliPacedRatio = 1.003, kCliUnpacedRatio = 1.005, kDesktopRatio = 1.02;
   constexpr double kCliCpuShare = 0.005, kDesktopCpuShare = 0.01, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
+  // jt605fw-cli.exe under Wine, Wine's own cost included.
+  constexpr double kWineRatio = 1.02, kWineCpuShare = 0.01;
   std::ifstream in(file);
   std::string line;
   std::printf("| run | wall s | floor s | wall/floor | host overhead s | CPU s | CPU/wall | peak MB | gap min / mean ms | outcome |\n");
@@ -383,7 +476,8 @@ int PrintTable(const std::string& file) {
     const bool desktop = bench == "desktop-startup";
     const bool desktopRun = bench.rfind("desktop-", 0) == 0 && !desktop;
     const bool traced = bench.find("-traced") != std::string::npos;
-    const bool download = (bench.rfind("download", 0) == 0 && !traced) || desktopRun;
+    const bool download = ((bench.rfind("download", 0) == 0 || bench.rfind("wine-download", 0) == 0) && !traced) ||
+                          desktopRun;
     const double ratio = JsonReal(line, "ratio"), share = JsonReal(line, "cpu_share"), mb = JsonReal(line, "max_rss_mb");
     auto mark = [&](bool met) {
       if (!met) allMet = false;
@@ -391,11 +485,14 @@ int PrintTable(const std::string& file) {
     };
     char ratioText[64] = "-", shareText[64] = "-", mbText[64];
     if (!desktop) {
-      const bool gated = bench == "download-realtime" || bench == "download-unpaced" || bench == "desktop-realtime";
+      const bool wine = bench.rfind("wine-", 0) == 0;
+      const bool gated = bench == "download-realtime" || bench == "download-unpaced" || bench == "desktop-realtime" ||
+                         bench == "wine-download-realtime";
       const double ratioTarget = bench == "download-realtime" ? kCliPacedRatio
                                  : bench == "download-unpaced" ? kCliUnpacedRatio
+                                 : wine                        ? kWineRatio
                                                                : kDesktopRatio;
-      const double shareTarget = desktopRun ? kDesktopCpuShare : kCliCpuShare;
+      const double shareTarget = desktopRun ? kDesktopCpuShare : wine ? kWineCpuShare : kCliCpuShare;
       std::snprintf(ratioText, sizeof ratioText, "%.4f%s", ratio, gated ? mark(ratio <= ratioTarget) : "");
       std::snprintf(shareText, sizeof shareText, "%.3f%%%s", share * 100, download ? mark(share <= shareTarget) : "");
     }
@@ -432,12 +529,14 @@ int main(int argc, char** argv) {
   };
   if (args.size() >= 2 && args[0] == "download")
     return BenchDownload(args[1], has("--realtime"), false, has("--trace"));
+  if (args.size() >= 3 && args[0] == "download-wine") return BenchWineDownload(args[1], args[2], has("--realtime"));
   if (args.size() >= 2 && args[0] == "desktop") return BenchDownload(args[1], has("--realtime"), true, false);
   if (!args.empty() && args[0] == "connect") return BenchConnect(has("--auto"));
   if (args.size() >= 2 && args[0] == "desktop-start") return BenchDesktop(args[1]);
   if (args.size() >= 2 && args[0] == "table") return PrintTable(args[1]);
   std::fprintf(stderr,
                "usage: jt605bench download JT605FW-CLI [--realtime] [--trace]\n"
+               "       jt605bench download-wine JT605FW-CLI.EXE SLOT [--realtime]\n"
                "       jt605bench connect [--auto]\n"
                "       jt605bench desktop JT605BENCH-DESKTOP [--realtime]\n"
                "       jt605bench desktop-start JT605FW\n"

@@ -88,6 +88,7 @@ Win32SerialDevice::Win32SerialDevice(CommIo& io, HANDLE handle, HANDLE event, co
       event(event),
       original(original),
       originalTimeouts(originalTimeouts),
+      current(originalTimeouts),
       baudRate(original.BaudRate) {}
 
 Win32SerialDevice::~Win32SerialDevice() {
@@ -160,8 +161,7 @@ bool Win32SerialDevice::Purge(Queue queue) {
 }
 
 bool Win32SerialDevice::GetTimeouts(Timeouts& result) {
-  COMMTIMEOUTS t{};
-  if (!io.GetCommTimeouts(handle, t)) return Fail();
+  const COMMTIMEOUTS& t = current;
   result.readInterval = t.ReadIntervalTimeout;
   result.readTotalMultiplier = t.ReadTotalTimeoutMultiplier;
   result.readTotalConstant = t.ReadTotalTimeoutConstant;
@@ -178,7 +178,14 @@ bool Win32SerialDevice::SetTimeouts(const Timeouts& value) {
   t.ReadTotalTimeoutConstant = value.readTotalConstant;
   t.WriteTotalTimeoutMultiplier = value.writeTotalMultiplier;
   t.WriteTotalTimeoutConstant = value.writeTotalConstant;
+  if (t.ReadIntervalTimeout == current.ReadIntervalTimeout &&
+      t.ReadTotalTimeoutMultiplier == current.ReadTotalTimeoutMultiplier &&
+      t.ReadTotalTimeoutConstant == current.ReadTotalTimeoutConstant &&
+      t.WriteTotalTimeoutMultiplier == current.WriteTotalTimeoutMultiplier &&
+      t.WriteTotalTimeoutConstant == current.WriteTotalTimeoutConstant)
+    return true;
   if (!io.SetCommTimeouts(handle, t)) return Fail();
+  current = t;
   return true;
 }
 
@@ -229,8 +236,7 @@ bool Win32SerialDevice::Read(uint8_t* buffer, size_t count, size_t& got) {
 bool Win32SerialDevice::Write(const uint8_t* buffer, size_t count, size_t& written) {
   written = 0;
   if (count == 0) return true;
-  COMMTIMEOUTS t{};
-  if (!io.GetCommTimeouts(handle, t)) return Fail();
+  const COMMTIMEOUTS& t = current;
   uint32_t limitMs = 0;
   const bool limited =
       TotalLimit(t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant, count, limitMs);

@@ -57,6 +57,10 @@ class Win32SerialDevice final : public SerialDevice {
   HANDLE event;  // signals the end of the one transfer under way
   DCB original;
   COMMTIMEOUTS originalTimeouts;
+  // What the driver holds: only SetTimeouts changes it, so it is kept here
+  // rather than asked for (and set again unchanged) at every transfer;
+  // under Wine each such call is a trip to its server.
+  COMMTIMEOUTS current;
   uint32_t baudRate;
   int lastError = 0;
 };

@@ -1,17 +1,7 @@
 // jt605fw-cli as a program, against the jt605sim program on a pseudo-terminal.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "camera/firmware_checksum.h"

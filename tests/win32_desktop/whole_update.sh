@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # jt605fw.exe through a whole update against jt605sim, driven by keyboard and
-# mouse with xdotool on a private Xvfb: COM1 clicked in the port dialog, OK
+# mouse with xdotool on Xvfb: COM1 clicked in the port dialog, OK
 # by Enter, the demo file typed into the file dialog, the download watched
 # until the bar reaches 50 %, the success dialog's OK clicked. Passes when the
 # program ends with status 0 after the success dialog and jt605sim reports the
@@ -46,12 +46,15 @@ wait_for() {
   done
 }
 
-# A display of our own: nothing else draws on it and the pictures show only
-# the program.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+# The caller's display (Wine's desktop belongs to it when a Wine server runs
+# for the whole test run), else one of our own. The tests that make windows
+# take turns, so the pictures show only this program.
+if [[ -z "${DISPLAY:-}" ]]; then
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(cat "$work/display")"
+fi
 
 mkdir -p "$work/demo"
 firmware="$work/demo/jt605-demo-1.06.fw"
