@@ -1,5 +1,7 @@
 #include "platform/posix_history_store.h"
 
+#include "platform/system_history_store.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -137,4 +140,8 @@ bool PosixHistoryStore::ReadAll(std::string& text, std::string& why) {
     if (n == 0) return true;
     text.append(buffer, static_cast<size_t>(n));
   }
+}
+
+std::unique_ptr<HistoryStore> MakeSystemHistoryStore() {
+  return std::make_unique<PosixHistoryStore>(PosixHistoryStore::DefaultPath());
 }

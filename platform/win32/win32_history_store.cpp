@@ -1,7 +1,10 @@
 #include "platform/win32/win32_history_store.h"
 
+#include "platform/system_history_store.h"
+
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,4 +160,8 @@ bool Win32HistoryStore::ReadAll(std::string& text, std::string& why) {
     UnlockFileEx(file.h, 0, kLockAllLow, kLockAllHigh, &unlock);
   }
   return ok;
+}
+
+std::unique_ptr<HistoryStore> MakeSystemHistoryStore() {
+  return std::make_unique<Win32HistoryStore>(Win32HistoryStore::DefaultPath());
 }
