@@ -28,9 +28,20 @@
 #include "tests/support/fake_line.h"
 #include "tests/shell/shell_test_support.h"
 #include "tests/support/virtual_clock.h"
+#include "workflow/json_line.h"
 #include "workflow/update_controller.h"
 
 namespace {
+
+// The last line of the update history (the folder is the test's own).
+std::string LastHistoryLine() {
+  const char* state = getenv("XDG_STATE_HOME");
+  std::ifstream in(std::string(state ? state : "") + "/jt605fw/history.jsonl");
+  std::string line, last;
+  while (std::getline(in, line)) last = line;
+  return last;
+}
+
 
 std::vector<std::string>* eventLog = nullptr;
 
@@ -53,6 +64,7 @@ class ScriptedUser : public QObject {
   std::string portStatus;  // the status text while the port dialog was open
   std::string fileStatus;  // ... while the file dialog was open
   std::string successText;
+  std::string historyAtSuccess;  // the last history line when the success dialog came
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
@@ -99,6 +111,7 @@ class ScriptedUser : public QObject {
         return;
       case res::kSuccessDialog:
         successText = dialog->GetDlgItemText(res::kIdMessage).toStdString();
+        historyAtSuccess = LastHistoryLine();
         [[fallthrough]];
       default:
         log.push_back("dialog-" + std::to_string(dialog->TemplateId()));
@@ -174,6 +187,16 @@ TEST_F(WholeRunTest, ScriptedClicksThroughToSuccessInOrderAndExitCodeZero) {
             "Firmware 1.06 was successfully installed in your Norvo Lumiscape Prism JT605 Zoom Camera!");
   EXPECT_EQ(camera.Record().Outcome(), "installed");
   EXPECT_EQ(theController, nullptr);
+  // The record was on disk before the success dialog showed.
+  JsonObject record;
+  std::string why;
+  ASSERT_TRUE(ParseJsonLine(user.historyAtSuccess, record, why)) << why << ": " << user.historyAtSuccess;
+  EXPECT_EQ(record.TextOr("program"), "jt605fw");
+  EXPECT_EQ(record.TextOr("outcome"), "installed");
+  EXPECT_EQ(record.TextOr("message"), user.successText);
+  EXPECT_EQ(record.TextOr("port"), "COM1");
+  EXPECT_EQ(record.TextOr("file_version"), "1.06");
+  EXPECT_EQ(record.NumberOf("blocks_acknowledged"), 2048);
 }
 
 TEST_F(WholeRunTest, QuitInThePortDialogClosesWithoutSerialTraffic) {
