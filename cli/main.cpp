@@ -21,7 +21,7 @@
 #include "link/clock.h"
 #include "platform/port_lock.h"
 #include "platform/com_port_names.h"
-#include "platform/posix_history_store.h"
+#include "platform/system_history_store.h"
 #include "platform/posix_serial_backend.h"
 #include "platform/tracing_backend.h"
 #include "workflow/update_history.h"
@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  PosixHistoryStore historyStore(PosixHistoryStore::DefaultPath());
+  const std::unique_ptr<HistoryStore> historyStore = MakeSystemHistoryStore();
   if (options.command == CliOptions::Command::History) {
-    return RunHistoryCommand(options, historyStore, std::cout, std::cerr);
+    return RunHistoryCommand(options, *historyStore, std::cout, std::cerr);
   }
 
   // A device path stands in for the COM slot the run is given.
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     status = RunInfoCommand(options, *backend, std::cout, std::cerr);
     SetIdleHook(nullptr);
   } else {
-    UpdateHistory history(historyStore, ProgramIdentity{"jt605fw-cli", JT605FW_VERSION, DeviceOf}, HistoryWarning);
+    UpdateHistory history(*historyStore, ProgramIdentity{"jt605fw-cli", JT605FW_VERSION, DeviceOf}, HistoryWarning);
     JsonUpdateEvents events(std::cout, &history, DeviceOf);
     TerminalUi::Terminal terminal;
     // With --json standard output carries the JSON lines alone; what the
