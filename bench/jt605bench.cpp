@@ -462,7 +462,7 @@ int PrintTable(const std::string& file) {
   // The terminal program is held to the protocol's floor; the desktop
   // program also paints, so it keeps the looser targets.
   constexpr double kCliPacedRatio = 1.003, kCliUnpacedRatio = 1.005, kDesktopRatio = 1.02;
-  constexpr double kCliCpuShare = 0.005, kDesktopCpuShare = 0.01, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
+  constexpr double kCliCpuShare = 0.005, kDesktopCpuShare = 0.005, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
   // jt605fw-cli.exe under Wine, Wine's own cost included.
   constexpr double kWineRatio = 1.02, kWineCpuShare = 0.01;
   std::ifstream in(file);

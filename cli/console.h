@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-class HistoryStore;
 class SerialBackend;
 
 // What the terminal program needs of the system it runs on, one file per
@@ -42,10 +41,6 @@ void SetVariable(const std::string& name, const std::string& value);
 
 // The system's serial ports.
 std::unique_ptr<SerialBackend> SystemBackend();
-
-// The user's update history file ($XDG_STATE_HOME/jt605fw/history.jsonl on
-// POSIX, %LOCALAPPDATA%\jt605fw\history.jsonl on Windows).
-std::unique_ptr<HistoryStore> SystemHistoryStore();
 
 // Ends the program at once with `status`: output is flushed by the caller.
 [[noreturn]] void Exit(int status);

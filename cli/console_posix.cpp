@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "cli/console.h"
-#include "platform/posix_history_store.h"
 #include "platform/posix_serial_backend.h"
 
 namespace {
@@ -80,10 +79,6 @@ std::optional<std::string> ReadAnswer() {
 void SetVariable(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
 
 std::unique_ptr<SerialBackend> SystemBackend() { return std::make_unique<PosixSerialBackend>(); }
-
-std::unique_ptr<HistoryStore> SystemHistoryStore() {
-  return std::make_unique<PosixHistoryStore>(PosixHistoryStore::DefaultPath());
-}
 
 void Exit(int status) { std::_Exit(status); }
 

@@ -9,7 +9,6 @@
 
 #include "cli/console.h"
 #include "platform/win32/utf8.h"
-#include "platform/win32/win32_history_store.h"
 #include "platform/win32/win32_serial_backend.h"
 
 namespace {
@@ -115,10 +114,6 @@ void SetVariable(const std::string& name, const std::string& value) {
 }
 
 std::unique_ptr<SerialBackend> SystemBackend() { return std::make_unique<Win32SerialBackend>(); }
-
-std::unique_ptr<HistoryStore> SystemHistoryStore() {
-  return std::make_unique<Win32HistoryStore>(Win32HistoryStore::DefaultPath());
-}
 
 void Exit(int status) {
   if (runEnded) ::SetEvent(runEnded);

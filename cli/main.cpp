@@ -17,6 +17,7 @@
 #include "link/serial_device.h"
 #include "platform/com_port_names.h"
 #include "platform/port_lock.h"
+#include "platform/system_history_store.h"
 #include "platform/tracing_backend.h"
 #include "workflow/history_store.h"
 #include "workflow/update_history.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  const std::unique_ptr<HistoryStore> historyStore = console::SystemHistoryStore();
+  const std::unique_ptr<HistoryStore> historyStore = MakeSystemHistoryStore();
   if (options.command == CliOptions::Command::History) {
     return RunHistoryCommand(options, *historyStore, std::cout, std::cerr);
   }

@@ -1,14 +1,18 @@
 #include "platform/posix_history_store.h"
 
+#include "platform/system_history_store.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -44,6 +48,25 @@ bool WriteAll(int fd, const std::string& bytes, std::string& why) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+constexpr uint32_t kLockRetryMs = 10;
+
+// flock() that gives up after `waitMs`, trying every kLockRetryMs.
+bool Lock(int fd, int kind, uint32_t waitMs, std::string& why) {
+  for (uint32_t waited = 0;; waited += kLockRetryMs) {
+    if (flock(fd, kind | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      why = Reason("cannot lock", errno);
+      return false;
+    }
+    if (waited >= waitMs) {
+      why = "locked by another program for more than " + std::to_string(waitMs) + " ms";
+      return false;
+    }
+    const timespec pause{0, static_cast<long>(kLockRetryMs) * 1'000'000};
+    nanosleep(&pause, nullptr);
+  }
 }
 
 class Fd {
@@ -87,13 +110,8 @@ bool PosixHistoryStore::Append(const std::string& line, std::string& why) {
     why = Reason("cannot open", errno);
     return false;
   }
-  // Blocks while another program appends; each holds it for one write.
-  while (flock(file.fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      why = Reason("cannot lock", errno);
-      return false;
-    }
-  }
+  // Waits while another program appends (at most lockWaitMs).
+  if (!Lock(file.fd, LOCK_EX, lockWaitMs, why)) return false;
   // A record cut short by a full disk must not swallow this one: start on a
   // line of its own.
   std::string bytes = line;
@@ -124,8 +142,9 @@ bool PosixHistoryStore::ReadAll(std::string& text, std::string& why) {
     return false;
   }
   // A shared lock: a record being appended is read whole or not at all.
-  while (flock(file.fd, LOCK_SH) != 0 && errno == EINTR) {
-  }
+  // Without it (a stuck writer) the file is still read.
+  std::string ignored;
+  Lock(file.fd, LOCK_SH, lockWaitMs, ignored);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
@@ -137,4 +156,8 @@ bool PosixHistoryStore::ReadAll(std::string& text, std::string& why) {
     if (n == 0) return true;
     text.append(buffer, static_cast<size_t>(n));
   }
+}
+
+std::unique_ptr<HistoryStore> MakeSystemHistoryStore() {
+  return std::make_unique<PosixHistoryStore>(PosixHistoryStore::DefaultPath());
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "workflow/history_store.h"
@@ -7,7 +8,13 @@
 // flock(), then fsync()ed.
 class PosixHistoryStore final : public HistoryStore {
  public:
-  explicit PosixHistoryStore(std::string path) : path(std::move(path)) {}
+  // The longest wait for another program's lock: each holds it for one
+  // record, so only a stuck program holds it longer, and the outcome of an
+  // update must not wait for that.
+  static constexpr uint32_t kLockWaitMs = 5000;
+
+  explicit PosixHistoryStore(std::string path, uint32_t lockWaitMs = kLockWaitMs)
+      : path(std::move(path)), lockWaitMs(lockWaitMs) {}
   bool Append(const std::string& line, std::string& why) override;
   bool ReadAll(std::string& text, std::string& why) override;
   std::string Location() const override { return path; }
@@ -18,4 +25,5 @@ class PosixHistoryStore final : public HistoryStore {
 
  private:
   std::string path;
+  uint32_t lockWaitMs;
 };

@@ -1,5 +1,7 @@
 #include "shell/jt605fw_app.h"
 
+#include <sys/prctl.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
@@ -101,6 +103,9 @@ int CJt605fwApp::ExitInstance() {
 }
 
 int CJt605fwApp::Run() {
+  // The link's pauses end at microsecond deadlines; the default 50 us slack
+  // of the timers would be added to each of the thousands of them.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   InitInstance();
   // With no main window there is nothing to run.
   const int code = frame && !frame->IsDestroyed() ? QCoreApplication::exec() : 0;

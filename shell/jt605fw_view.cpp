@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "platform/com_port_names.h"
-#include "platform/posix_history_store.h"
+#include "platform/system_history_store.h"
 #include "res/accelerators.h"
 #include "shell/application_window.h"
 #include "shell/core/background_nest.h"
@@ -86,8 +86,8 @@ void CJt605fwView::OnTimer(int id) {
       // Every attempt is kept in the history before its outcome is shown; a
       // history that cannot be written is only a warning on the terminal,
       // so the run's dialogs stay as they are.
-      PosixHistoryStore store(PosixHistoryStore::DefaultPath());
-      UpdateHistory history(store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf},
+      const std::unique_ptr<HistoryStore> store = MakeSystemHistoryStore();
+      UpdateHistory history(*store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf},
                             [](const std::string& warning) { qWarning("jt605fw: %s", warning.c_str()); });
       QtUpdateUi ui(this, serialBackend);
       theController->recorder = &history;

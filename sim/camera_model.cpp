@@ -153,7 +153,10 @@ void CameraModel::CommandBlock(uint64_t firstAtUs, uint64_t atUs) {
   record.commands[op]++;
 
   if (haveGapReference) {
-    int64_t gap = static_cast<int64_t>(firstAtUs) - static_cast<int64_t>(gapReferenceUs);
+    // Counted from when the exchange's last answer really went out: the host
+    // cannot see it earlier. The answer that ends an exchange is the last
+    // one written before the host's next block.
+    int64_t gap = static_cast<int64_t>(firstAtUs) - static_cast<int64_t>(gapReferenceUs + lastWriteLateUs);
     record.gapsChecked++;
     record.gapTotalUs += gap;
     if (record.minGapUs < 0 || gap < record.minGapUs) record.minGapUs = gap;

@@ -31,10 +31,12 @@ class CameraModel {
   // 9600 bit/s.
   void OnBreak(bool on, uint64_t atUs);
 
-  // The program that plays the model tells how late it sent an answer.
+  // The program that plays the model tells how late it sent an answer
+  // (called as each answer starts to go out, in order).
   void NoteLateWrite(uint64_t us) {
     record.lateWriteTotalUs += us;
     if (us > record.lateWriteMaxUs) record.lateWriteMaxUs = us;
+    lastWriteLateUs = us;
   }
 
   uint32_t CameraBaud() const { return cameraBaud; }
@@ -93,7 +95,8 @@ class CameraModel {
   bool haveLastByte = false;
   int currentBlock = -1;
   bool haveGapReference = false;
-  uint64_t gapReferenceUs = 0;   // when the last exchange ended
+  uint64_t gapReferenceUs = 0;   // when the last exchange ended, as planned
+  uint64_t lastWriteLateUs = 0;  // how much later than planned it really went out
   uint64_t transmitterFreeUs = 0;
   uint64_t lastSendStartUs = 0;
   int commandBlocksSeen = 0;

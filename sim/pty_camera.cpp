@@ -46,9 +46,10 @@ int RunPtyCamera(const SimArgs& args) {
   std::printf("%s\n", name.c_str());
   std::fflush(stdout);
 
-  // Answers are timed to the microsecond; the default 50 us slack of the
-  // timer would add up over thousands of exchanges.
-  if (args.realtime) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  // Answers are timed to the microsecond, paced or not; the default 50 us
+  // slack of the timer would make each one late and add up over thousands of
+  // exchanges.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
   CameraOptions options = args.camera;
   options.lineTimed = args.realtime;

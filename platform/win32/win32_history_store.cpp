@@ -1,7 +1,10 @@
 #include "platform/win32/win32_history_store.h"
 
+#include "platform/system_history_store.h"
+
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,26 @@ bool MakeFolders(const std::wstring& folder, std::string& why) {
 constexpr DWORD kLockAllLow = MAXDWORD;
 constexpr DWORD kLockAllHigh = MAXDWORD;
 
+constexpr DWORD kLockRetryMs = 10;
+
+// LockFileEx that gives up after `waitMs`, trying every kLockRetryMs.
+bool Lock(HANDLE file, DWORD flags, uint32_t waitMs, std::string& why) {
+  for (uint32_t waited = 0;; waited += kLockRetryMs) {
+    OVERLAPPED whole{};
+    if (LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, kLockAllLow, kLockAllHigh, &whole)) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      why = Reason("cannot lock", error);
+      return false;
+    }
+    if (waited >= waitMs) {
+      why = "locked by another program for more than " + std::to_string(waitMs) + " ms";
+      return false;
+    }
+    Sleep(kLockRetryMs);
+  }
+}
+
 }  // namespace
 
 std::string Win32HistoryStore::DefaultPath() {
@@ -77,12 +100,8 @@ bool Win32HistoryStore::Append(const std::string& line, std::string& why) {
     why = Reason("cannot open", GetLastError());
     return false;
   }
-  OVERLAPPED whole{};
-  // Blocks while another program appends; each holds it for one write.
-  if (!LockFileEx(file.h, LOCKFILE_EXCLUSIVE_LOCK, 0, kLockAllLow, kLockAllHigh, &whole)) {
-    why = Reason("cannot lock", GetLastError());
-    return false;
-  }
+  // Waits while another program appends (at most lockWaitMs).
+  if (!Lock(file.h, LOCKFILE_EXCLUSIVE_LOCK, lockWaitMs, why)) return false;
   std::string bytes = line;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file.h, &size) && size.QuadPart > 0) {
@@ -123,8 +142,8 @@ bool Win32HistoryStore::ReadAll(std::string& text, std::string& why) {
     return false;
   }
   // A shared lock: a record being appended is read whole or not at all.
-  OVERLAPPED whole{};
-  const bool locked = LockFileEx(file.h, 0, 0, kLockAllLow, kLockAllHigh, &whole);
+  std::string ignored;
+  const bool locked = Lock(file.h, 0, lockWaitMs, ignored);
   std::vector<char> buffer(65536);
   bool ok = true;
   for (;;) {
@@ -142,4 +161,8 @@ bool Win32HistoryStore::ReadAll(std::string& text, std::string& why) {
     UnlockFileEx(file.h, 0, kLockAllLow, kLockAllHigh, &unlock);
   }
   return ok;
+}
+
+std::unique_ptr<HistoryStore> MakeSystemHistoryStore() {
+  return std::make_unique<Win32HistoryStore>(Win32HistoryStore::DefaultPath());
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "workflow/history_store.h"
@@ -8,7 +9,11 @@
 // FlushFileBuffers. Paths are UTF-8 here and wide at the system calls.
 class Win32HistoryStore final : public HistoryStore {
  public:
-  explicit Win32HistoryStore(std::string path) : path(std::move(path)) {}
+  // The longest wait for another program's lock (see the POSIX store).
+  static constexpr uint32_t kLockWaitMs = 5000;
+
+  explicit Win32HistoryStore(std::string path, uint32_t lockWaitMs = kLockWaitMs)
+      : path(std::move(path)), lockWaitMs(lockWaitMs) {}
   bool Append(const std::string& line, std::string& why) override;
   bool ReadAll(std::string& text, std::string& why) override;
   std::string Location() const override { return path; }
@@ -18,4 +23,5 @@ class Win32HistoryStore final : public HistoryStore {
 
  private:
   std::string path;
+  uint32_t lockWaitMs;
 };

@@ -8,7 +8,7 @@
 #include "shell/win32/progress_snapshot.h"
 #include "platform/com_port_names.h"
 #include "platform/win32/utf8.h"
-#include "platform/win32/win32_history_store.h"
+#include "platform/system_history_store.h"
 #include "shell/win32/system_serial_backend.h"
 #include "workflow/update_history.h"
 
@@ -44,7 +44,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (arguments != nullptr) LocalFree(arguments);
   auto backend = MakeSystemSerialBackend();
   // Every attempt is kept in the history before its outcome is shown.
-  Win32HistoryStore store(Win32HistoryStore::DefaultPath());
-  UpdateHistory history(store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf}, HistoryWarning);
+  const std::unique_ptr<HistoryStore> store = MakeSystemHistoryStore();
+  UpdateHistory history(*store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf}, HistoryWarning);
   return RunDesktopProgram(*backend, DescribeSystemComPort, &history);
 }

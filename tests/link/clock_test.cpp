@@ -36,6 +36,31 @@ TEST(Pause, MidMillisecondStartStillWaitsWholeMilliseconds) {
   EXPECT_GE(clock.NowUs(), 600000u);
 }
 
+// Pauses end at their deadline to the microsecond, never early and never a
+// rounded-up millisecond late.
+TEST(Pause, UntilADeadlineEndsExactlyThere) {
+  const struct {
+    uint64_t startOffsetUs;  // into the millisecond
+    uint64_t waitUs;
+  } cases[] = {{0, 0}, {0, 1}, {700, 99'300}, {999, 100'000}, {300, 25'001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.waitUs);
+    VirtualClock clock(500);
+    clock.AdvanceUs(c.startOffsetUs);
+    const uint64_t deadline = clock.NowUs() + c.waitUs;
+    PauseUntilUs(deadline);
+    EXPECT_EQ(clock.NowUs(), deadline);
+    EXPECT_EQ(clock.WaitedUs(), c.waitUs);
+  }
+}
+
+TEST(Pause, ADeadlinePassedAlreadyReturnsAtOnce) {
+  VirtualClock clock(500);
+  const uint64_t now = clock.NowUs();
+  PauseUntilUs(now - 10);
+  EXPECT_EQ(clock.NowUs(), now);
+}
+
 TEST(Pause, ElapsedIsCorrectAcrossTheWrap) {
   EXPECT_EQ(ElapsedMs(0xFFFFFFF0u, 0x10u), 0x20u);
   EXPECT_EQ(ElapsedMs(5, 5), 0u);

@@ -1,6 +1,8 @@
 // The history file on a real file system: where it is, what a folder that
 // cannot be written does, a record cut short, and programs appending at the
 // same time.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +90,26 @@ TEST(PosixHistoryStore, AppendAfterACutRecordStartsOnItsOwnLine) {
   std::string why;
   ASSERT_TRUE(store.Append("{\"a\":2}\n", why)) << why;
   EXPECT_EQ(ReadFile(path), "{\"a\":1}\n{\"when\":\"2026-\n{\"a\":2}\n");
+}
+
+// A program that holds the lock and never lets go must not hold up the
+// outcome of an update: the append gives up, the file is untouched.
+TEST(PosixHistoryStore, AStuckLockGivesUp) {
+  TempDir dir;
+  const std::string path = dir.Path("history.jsonl");
+  { std::ofstream(path, std::ios::binary) << "{\"a\":1}\n"; }
+  const int holder = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  PosixHistoryStore store(path, 50);
+  std::string why, text;
+  EXPECT_FALSE(store.Append("{\"a\":2}\n", why));
+  EXPECT_EQ(why, "locked by another program for more than 50 ms");
+  EXPECT_TRUE(store.ReadAll(text, why)) << why;
+  EXPECT_EQ(text, "{\"a\":1}\n");
+  close(holder);
+  EXPECT_TRUE(store.Append("{\"a\":2}\n", why)) << why;
+  EXPECT_EQ(ReadFile(path), "{\"a\":1}\n{\"a\":2}\n");
 }
 
 struct RefusalCase {

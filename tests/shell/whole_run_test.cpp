@@ -24,9 +24,20 @@
 #include "tests/shell/shell_test_support.h"
 #include "tests/shell/user/scripted_user.h"
 #include "tests/support/virtual_clock.h"
+#include "workflow/json_line.h"
 #include "workflow/update_controller.h"
 
 namespace {
+
+// The last line of the update history (the folder is the test's own).
+std::string LastHistoryLine() {
+  const char* state = getenv("XDG_STATE_HOME");
+  std::ifstream in(std::string(state ? state : "") + "/jt605fw/history.jsonl");
+  std::string line, last;
+  while (std::getline(in, line)) last = line;
+  return last;
+}
+
 
 std::vector<std::string>* eventLog = nullptr;
 
@@ -82,6 +93,8 @@ TEST_F(WholeRunTest, ScriptedClicksThroughToSuccessInOrderAndExitCodeZero) {
   ScriptedUser user(log);
   user.firmwarePath = WriteFirmware({'0', '1', '0', '6'});
   bool closeRefused = false;
+  std::string historyAtSuccess;  // the last history line when the success dialog came
+  user.onSuccess = [&] { historyAtSuccess = LastHistoryLine(); };
   user.portAnswer = [&](TemplateDialog& d) {
     // A close request from the window system while the update runs is refused.
     QWidget* frame = d.parentWidget();
@@ -101,6 +114,16 @@ TEST_F(WholeRunTest, ScriptedClicksThroughToSuccessInOrderAndExitCodeZero) {
             "Firmware 1.06 was successfully installed in your Norvo Lumiscape Prism JT605 Zoom Camera!");
   EXPECT_EQ(camera.Record().Outcome(), "installed");
   EXPECT_EQ(theController, nullptr);
+  // The record was on disk before the success dialog showed.
+  JsonObject record;
+  std::string why;
+  ASSERT_TRUE(ParseJsonLine(historyAtSuccess, record, why)) << why << ": " << historyAtSuccess;
+  EXPECT_EQ(record.TextOr("program"), "jt605fw");
+  EXPECT_EQ(record.TextOr("outcome"), "installed");
+  EXPECT_EQ(record.TextOr("message"), user.successText);
+  EXPECT_EQ(record.TextOr("port"), "COM1");
+  EXPECT_EQ(record.TextOr("file_version"), "1.06");
+  EXPECT_EQ(record.NumberOf("blocks_acknowledged"), 2048);
 }
 
 TEST_F(WholeRunTest, QuitInThePortDialogClosesWithoutSerialTraffic) {

@@ -93,6 +93,26 @@ TEST(SimGapCheckTest, CountsCommandsThatCameTooSoon) {
   }
 }
 
+// On a pty the answer may go out later than planned; the host can only
+// count from when it really went.
+TEST(SimGapCheckTest, CountsFromWhenTheLastAnswerReallyWentOut) {
+  const struct {
+    uint64_t lateUs;
+    uint64_t afterPlannedUs;
+    int violations;
+  } cases[] = {{0, 100'000, 0}, {800, 100'800, 0}, {800, 100'500, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lateUs);
+    Session s;
+    ASSERT_EQ(s.Send(Block(kOpStatus)).size(), 2u + kPacketSize);
+    s.Send({kPacketOk}, 500);
+    s.model.NoteLateWrite(c.lateUs);  // the completion byte went out this late
+    s.Send(Block(kOpUpdateMode), c.afterPlannedUs);
+    EXPECT_EQ(s.model.Record().gapViolations, c.violations);
+    EXPECT_EQ(s.model.Record().minGapUs, int64_t(c.afterPlannedUs - c.lateUs));
+  }
+}
+
 TEST(SimGapCheckTest, TheSpeedAcceptanceEndsItsExchangeAndHandshakesDoNotCount) {
   Session s(UpdateMode());
   s.Send(Speed(1));  // first command: nothing to measure from

@@ -68,6 +68,7 @@ void ScriptedUser::Answer(QWidget* window) {
       return;
     case res::kSuccessDialog:
       successText = dialog->GetDlgItemText(res::kIdMessage).toStdString();
+      if (onSuccess) onSuccess();
       [[fallthrough]];
     default:
       log.push_back("dialog-" + std::to_string(dialog->TemplateId()));

@@ -24,6 +24,8 @@ class ScriptedUser : public QObject {
   std::string portStatus;    // the status text while the port dialog was open
   std::string fileStatus;    // ... while the file dialog was open
   std::string successText;   // the success dialog's message, empty if none came
+  // Called when the success dialog shows, before it is answered.
+  std::function<void()> onSuccess;
 
   // Chooses COM1 in the port dialog and presses OK.
   static void ChooseCom1(TemplateDialog& dialog);

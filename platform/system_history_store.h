@@ -1,0 +1,9 @@
+#pragma once
+#include <memory>
+
+#include "workflow/history_store.h"
+
+// The history file of this system, at its usual place: the POSIX one under
+// $XDG_STATE_HOME, the Windows one under %LOCALAPPDATA% (each defined in its
+// system's file, chosen by the build).
+std::unique_ptr<HistoryStore> MakeSystemHistoryStore();
