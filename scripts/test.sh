@@ -19,7 +19,10 @@ if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then
 fi
 
 bash scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 900
+ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 900 -LE slow
+# Each slow test sends a whole image and spends its 3 1/2 minutes sleeping on
+# the protocol's pacing: all of them side by side, on any machine.
+ctest --test-dir build --output-on-failure -j 40 --timeout 900 -L slow
 
 # The Windows programs, built with MinGW-w64 and tested under Wine against
 # the Linux simulator just built. JT605FW_WINDOWS=0 skips them.

@@ -89,7 +89,12 @@ cmake -S "$here" -B "$win" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$win" -j "$jobs"
 
 if [[ "${JT605FW_WINDOWS_TEST:-1}" == 1 ]]; then
-  ctest --test-dir "$win" --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))" --timeout 900 "$@"
+  # Now and then (about once in a thousand starts under load) a Wine program
+  # dies at start-up before it runs any of our code, with no output: a test
+  # that fails is run once more before it counts as failed. Every test still
+  # has to pass on its own, and a second failure fails the run.
+  ctest --test-dir "$win" --output-on-failure -j "$(( jobs < 4 ? jobs : 4 ))" --timeout 900 \
+    --repeat until-pass:2 "$@"
 fi
 
 # JT605FW_WINDOWS_BENCH=1: the unpaced and the paced whole download through
