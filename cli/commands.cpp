@@ -63,15 +63,14 @@ bool ReadStatus(CameraLink& link, StatusSummary& summary, CameraIdentity& identi
 int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, TerminalUi::Terminal terminal,
                      UpdateRecorder* recorder) {
   WatchingBackend watching(backend);
-  LineWatchingBackend lineWatch(watching);
   UpdateController controller(nullptr);
   controller.recorder = recorder;
   theController = &controller;
   int status = cli_exit::kNotFound;
   {
-    TerminalUi ui(controller, options, lineWatch, std::move(terminal));
+    TerminalUi ui(controller, options, watching, std::move(terminal));
     ui.portReport = &watching.report;
-    ui.lineNotes = &lineWatch.notes;
+    ui.lineNotes = &watching.notes;
     activeUi = &ui;
     SetIdleHook(UpdateIdle);
     controller.RunUpdate(ui);
@@ -86,8 +85,7 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
 int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err,
                    const PortInspector& inspect) {
   WatchingBackend watching(backend);
-  LineWatchingBackend lineWatch(watching);
-  CameraLink link(lineWatch);
+  CameraLink link(watching);
   infoLink = &link;
   StatusSummary summary;
   char text[kIdentTextSize] = {};
@@ -108,7 +106,7 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
   if (!found) {
     err << LoadString(strings::kCameraNotFound) << "\n"
         << NotFoundCauses(watching.report, options.portIndex == 0, inspect ? inspect : SystemPortInspector())
-        << lineWatch.notes.Explanation();
+        << watching.notes.Explanation();
     if (options.json) out << JsonOutcomeLine("not-found", LoadString(strings::kCameraNotFound), cli_exit::kNotFound);
     return cli_exit::kNotFound;
   }

@@ -8,45 +8,6 @@
 
 namespace {
 
-class WatchedDevice final : public SerialDevice {
- public:
-  WatchedDevice(std::unique_ptr<SerialDevice> inner, std::string name, LineNotes& notes)
-      : inner(std::move(inner)), name(std::move(name)), notes(notes) {}
-
-  bool SetQueueSizes(uint32_t input, uint32_t output) override { return inner->SetQueueSizes(input, output); }
-  bool GetSettings(LineSettings& settings) override { return inner->GetSettings(settings); }
-  bool SetSettings(const LineSettings& settings) override { return inner->SetSettings(settings); }
-  bool ClearError(QueueCounts& counts) override {
-    const bool ok = inner->ClearError(counts);
-    LineErrorCounts errors;
-    if (ok && inner->GetLineErrors(errors) && errors.frame > 0) {
-      uint32_t& most = notes.frameErrors[name];
-      if (errors.frame > most) most = errors.frame;
-    }
-    return ok;
-  }
-  bool Purge(Queue queue) override { return inner->Purge(queue); }
-  bool GetTimeouts(Timeouts& timeouts) override { return inner->GetTimeouts(timeouts); }
-  bool SetTimeouts(const Timeouts& timeouts) override { return inner->SetTimeouts(timeouts); }
-  bool Read(uint8_t* buffer, size_t count, size_t& got) override { return inner->Read(buffer, count, got); }
-  bool Write(const uint8_t* buffer, size_t count, size_t& written) override {
-    return inner->Write(buffer, count, written);
-  }
-  bool SetBreak() override {
-    if (inner->SetBreak()) return true;
-    notes.refusedBreaks.push_back({name, inner->LastError()});
-    return false;
-  }
-  bool ClearBreak() override { return inner->ClearBreak(); }
-  int LastError() const override { return inner->LastError(); }
-  bool GetLineErrors(LineErrorCounts& counts) override { return inner->GetLineErrors(counts); }
-
- private:
-  std::unique_ptr<SerialDevice> inner;
-  std::string name;
-  LineNotes& notes;
-};
-
 // "COM1 (/dev/ttyUSB0, driver pl2303)", as much of it as is known.
 std::string PortText(const std::string& port) {
   std::string device;
@@ -57,12 +18,6 @@ std::string PortText(const std::string& port) {
 }
 
 }  // namespace
-
-std::unique_ptr<SerialDevice> LineWatchingBackend::Open(const std::string& name, int& error) {
-  std::unique_ptr<SerialDevice> device = inner.Open(name, error);
-  if (!device) return nullptr;
-  return std::make_unique<WatchedDevice>(std::move(device), name, notes);
-}
 
 std::string LineNotes::Explanation() const {
   std::string text;

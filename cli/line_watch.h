@@ -1,10 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "link/serial_device.h"
 
 // What the serial line showed during a run that explains a failure, in
 // words for the terminal: a break the driver refused (the camera's reset to
@@ -19,16 +18,4 @@ struct LineNotes {
 
   // One line per finding, each ending in a line feed; empty when nothing was seen.
   std::string Explanation() const;
-};
-
-// Passes every open to another backend and notes on its devices what
-// LineNotes collects.
-class LineWatchingBackend final : public SerialBackend {
- public:
-  explicit LineWatchingBackend(SerialBackend& inner) : inner(inner) {}
-  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
-  LineNotes notes;
-
- private:
-  SerialBackend& inner;
 };
