@@ -206,23 +206,8 @@ int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostre
     const UpdateAttempt& a = r.attempt;
     if (options.json) {
       JsonLine line;
-      line.Text("event", "record")
-          .Text("when", r.when)
-          .Text("program", r.program)
-          .Text("program_version", r.programVersion)
-          .Text("port_chosen", a.portChosen)
-          .Text("port", a.port)
-          .Text("device", r.device)
-          .Text("camera_id", a.cameraId)
-          .Text("camera_version", a.cameraVersion)
-          .Text("file", a.filePath)
-          .Text("file_version", a.fileVersion);
-      if (a.checkValue >= 0) line.Text("check_value", CheckValueText(static_cast<uint16_t>(a.checkValue)));
-      else line.Null("check_value");
-      line.Text("outcome", OutcomeName(a.outcome))
-          .Text("message", a.message)
-          .Number("blocks_acknowledged", a.blocksAcknowledged)
-          .Number("duration_ms", a.durationMs);
+      line.Text("event", "record");
+      AddRecordMembers(line, r);
       out << line.Line();
       continue;
     }

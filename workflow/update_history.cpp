@@ -50,12 +50,18 @@ UpdateHistory::UpdateHistory(HistoryStore& store, ProgramIdentity program,
 std::string UpdateHistory::RecordLine(const UpdateAttempt& a) const {
   const std::string device = a.port.empty() || !program.deviceOf ? "" : program.deviceOf(a.port);
   JsonLine line;
-  line.Text("when", Iso8601Utc(a.started))
-      .Text("program", program.name)
-      .Text("program_version", program.version)
+  AddRecordMembers(line, HistoryRecord{Iso8601Utc(a.started), program.name, program.version, device, a});
+  return line.Line();
+}
+
+void AddRecordMembers(JsonLine& line, const HistoryRecord& r) {
+  const UpdateAttempt& a = r.attempt;
+  line.Text("when", r.when)
+      .Text("program", r.program)
+      .Text("program_version", r.programVersion)
       .Text("port_chosen", a.portChosen)
       .Text("port", a.port)
-      .Text("device", device)
+      .Text("device", r.device)
       .Text("camera_id", a.cameraId)
       .Text("camera_version", a.cameraVersion)
       .Text("file", a.filePath)
@@ -66,7 +72,6 @@ std::string UpdateHistory::RecordLine(const UpdateAttempt& a) const {
       .Text("message", a.message)
       .Number("blocks_acknowledged", a.blocksAcknowledged)
       .Number("duration_ms", a.durationMs);
-  return line.Line();
 }
 
 void UpdateHistory::Finished(const UpdateAttempt& attempt) {

@@ -52,5 +52,9 @@ std::string Iso8601Utc(std::chrono::system_clock::time_point when);
 // False (with the reason in `warnings`) when the file cannot be read.
 bool ReadHistory(HistoryStore& store, std::vector<HistoryRecord>& records, std::vector<std::string>& warnings);
 
+// The members of a record, in the history file's order: what a record line
+// holds, and what `history --json` shows after its "event" member.
+void AddRecordMembers(JsonLine& line, const HistoryRecord& record);
+
 // One record from a parsed line; false when a required member is missing.
 bool RecordFromJson(const JsonObject& object, HistoryRecord& record, std::string& why);
