@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop program as main() runs it, with a user who answers every window
 // at once: COM1 in the port dialog, FILE in the file dialog, OK everywhere
 // else. COM1 is whatever JT605FW_COM1 names (the benchmark's simulator).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Measures what an update costs against the simulated camera on a pty:
 //
 //   jt605bench download PROGRAM [--realtime] [--trace]

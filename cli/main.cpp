@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jt605fw-cli: the update procedure in a terminal.
 #include <cstdlib>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "cli/ports_command.h"
 
 #include "cli/json_events.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (posix thread model).
 # Tests and build-time tools run through Wine.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The firmware-file loader and checks on arbitrary files: the loader alone,
 // then a whole update run that picks the file, against a camera on the fake
 // line. A file may go on to the download only when its header text and size

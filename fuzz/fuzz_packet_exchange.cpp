@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The packet exchange and the camera commands built on it, fed arbitrary
 // camera bytes on the fake line. Besides the sanitizers' checks (no write past
 // a buffer), every call must end within the waits the protocol allows it, on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The status decoders on arbitrary 256-byte blocks, and the camera clock
 // conversion on arbitrary clock values, in time zones with and without
 // daylight-saving time. The decoded records must stay in their ranges and

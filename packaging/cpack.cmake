@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Debian package of the three programs: `cpack -G DEB` in a build tree (or
 # `cmake --build DIR --target package`). The install() rules of each program
 # live in its own folder; this file only describes the package.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <asm/termbits.h>  // struct termios2, BOTHER; never mix with <termios.h>
 #include <linux/serial.h>   // struct serial_struct, serial_icounter_struct

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the benchmarks against the simulated camera and writes bench/RESULTS.md:
 #   scripts/bench.sh            everything (each paced download takes ~6 minutes)
 #   scripts/bench.sh --quick    without the paced download

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets in build-fuzz and runs each for a fixed time:
 #   scripts/fuzz.sh [SECONDS]      (default 20 s a target)
 # New inputs go to build-fuzz/corpus/<target>/, crashes to build-fuzz/artifacts/.

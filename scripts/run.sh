@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The README's run command.
 #   scripts/run.sh            demo: jt605sim as the camera on COM1, a demo
 #                             firmware file in demo/, then jt605fw (or, with no

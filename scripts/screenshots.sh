@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Photographs the real program for the README: under a virtual X server it
 # runs jt605fw against jt605sim, answers every window as a user would and
 # saves the main window with the port dialog, the progress window half way

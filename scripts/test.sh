@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds, and runs the whole test suite: a short run
 # of each fuzz target, the tests as built, then once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer (without the slow ones),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Windows programs with MinGW-w64 into build-win/ and runs their
 # tests under Wine against the Linux jt605sim:
 #   scripts/windows.sh [ctest options...]     (JT605FW_WINDOWS_TEST=0: build only;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Desktop integration: the menu entry and the icon it names.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/jt605fw.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/success_dlg.h"
 
 #include "workflow/update_controller.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/widget_placement.h"
 
 #include "workflow/update_controller.h"

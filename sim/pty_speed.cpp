@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Kept apart: <asm/termbits.h> and <termios.h> cannot share a file.
 #include "sim/pty_speed.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The controller's firmware-file operations: choosing and loading a file.
 #include "res/string_table.h"
 #include "workflow/firmware_file.h"

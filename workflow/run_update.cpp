@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The update procedure: port, camera, file, checks, download, outcome.
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "workflow/version_text.h"
 
 void CameraVersionCharacters(uint32_t digits, char out[4]) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // COM1..COM9 on Windows: the system's own ports of those names, unless
 // JT605FW_COMn names another; nothing under /sys, no lock files.
 #include <windows.h>

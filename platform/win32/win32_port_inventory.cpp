@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What stands behind each of COM1..COM9 on Windows, from the system's list of
 // serial ports (SetupAPI, with friendly names) and its DOS device names;
 // nothing is opened, so whether another program holds a port shows only when

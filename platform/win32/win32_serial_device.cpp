@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/win32/win32_serial_device.h"
 
 #include <algorithm>

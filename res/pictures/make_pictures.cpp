@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Paints the program's pictures and writes them as files plus a C++ source
 // that builds them into the binary. Everything comes from code, so every
 // build makes the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/core/message_text.h"
 
 #include "camera/camera_link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/core/progress_reports.h"
 
 #include "camera/camera_link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/win32/progress_window.h"
 
 #include "camera/camera_link.h"

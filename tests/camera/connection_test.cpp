@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Speed changes, status recovery, handshake and connection on the fake line.
 #include <gtest/gtest.h>
 

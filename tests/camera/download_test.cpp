@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Firmware download: check value, progress reports and every way it can end.
 #include <gtest/gtest.h>
 

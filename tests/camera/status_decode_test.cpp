@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Decoding of the camera's status block: version digits, clock, counts,
 // picture size and identification text.
 #include <gtest/gtest.h>

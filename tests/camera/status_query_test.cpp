@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The status command on the fake line: every way it can end, and the status
 // reads built on it.
 #include <gtest/gtest.h>

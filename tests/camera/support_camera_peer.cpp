@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/camera/support_camera_peer.h"
 
 CameraPeer::CameraPeer(FakeLine& line, int port, CameraOptions options)

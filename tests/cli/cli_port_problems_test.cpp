@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jt605fw-cli as a program against a missing, a locked and a held device,
 // against jt605sim when a signal ends the run or the device goes away, and
 // its port listing on a fake sysfs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jt605fw-cli as a program, against the jt605sim program on a pseudo-terminal.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The words for port problems, from what the run saw and the port facts.
 #include "cli/port_report.h"
 

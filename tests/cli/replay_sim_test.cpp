@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jt605sim --replay against the real programs: a session recorded with
 // `jt605fw-cli --trace` against a camera with a fault is played back, and the
 // updater must reach the same outcome with the same bytes on the wire; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal front end's update run in-process: the camera model on a fake
 // line, the virtual clock, and string streams for the terminal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every fault the simulated camera can play, end to end: the real serial
 // backend on a pseudo-terminal against jt605sim, through Connect and
 // Download, and through jt605fw-cli's exit status and messages. Whatever goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Connecting to the simulated camera through the real serial backend.
 #include <asm/termbits.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A download that the simulated camera breaks off, through the real backend.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The AUTO port scan through the real backend: a silent line, then the camera.
 #include <gtest/gtest.h>
 

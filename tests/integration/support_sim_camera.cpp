@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/integration/support_sim_camera.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole image through the real backend; the simulated camera confirms it.
 #include <gtest/gtest.h>
 

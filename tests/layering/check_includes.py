@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Checks the #include lines of every source folder against the layering.
 
 Dependencies point down: link -> camera -> workflow -> the two desktop

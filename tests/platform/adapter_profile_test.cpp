@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The serial device against what USB-serial adapters do that a pty never
 // shows: each test applies the adapter profile that shows its fault.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/platform/fake_tty_io.h"
 
 #include <fcntl.h>

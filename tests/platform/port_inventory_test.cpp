@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The port listing on a fake system: sysfs, /dev, /proc and a lock
 // directory in a temporary tree; only the pids are real.
 #include "platform/port_inventory.h"

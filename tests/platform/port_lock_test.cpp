@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UUCP lock files in temporary lock directories (never the system's).
 #include "platform/port_lock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The history file on a real file system: where it is, what a folder that
 // cannot be written does, a record cut short, and programs appending at the
 // same time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The production serial backend on a real pseudo-terminal: the test plays
 // the camera on the master side, the link opens the slave as COM1.
 #include <asm/termbits.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop program where no display can be had: one line, status 1, no
 // abort. The real binary, started with an empty environment (or one that
 // names a display nobody serves).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Compares the Qt program's progress window with the Windows program's, pixel
 // by pixel: for each percent the Qt window is drawn through the program's own
 // progress callback, and its client area is compared with the picture that

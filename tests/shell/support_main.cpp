@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shell tests need one QApplication for the whole run; Qt's offscreen
 // platform is used unless the environment names another.
 #include <stdlib.h>

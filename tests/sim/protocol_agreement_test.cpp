@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host and the simulated camera each state the protocol on their own;
 // here, and only here, the two statements meet. A value that differs is a
 // fault on one side that no exchange against the simulator would show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The replay's reading of a trace and its playing of the recorded camera,
 // on made-up times: answers leave exactly at the recorded delays, and every
 // way a host can drift is caught at its line.

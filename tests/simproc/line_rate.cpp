@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Kept apart: <asm/termbits.h> and <termios.h> cannot share a file.
 #include "tests/simproc/line_rate.h"
 

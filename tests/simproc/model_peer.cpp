@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/simproc/model_peer.h"
 
 ModelPeer::ModelPeer(int portNumber, CameraOptions options) : port(portNumber), model(std::move(options)) {}

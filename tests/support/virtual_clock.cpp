@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/virtual_clock.h"
 
 VirtualClock::VirtualClock(uint32_t startMs)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # jt605fw-cli.exe's `ports`, `history` and `--json` under Wine, against the
 # Linux jt605sim: the port listing has a line (and a JSON object) for each of
 # COM1..COM9; an update with a wrong file gives its JSON lines on standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/win32/fake_comm_io.h"
 
 #include <algorithm>

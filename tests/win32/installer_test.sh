@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The installer under Wine: installs silently into a folder of its own, the
 # installed jt605fw-cli.exe checks a demo file exactly as the Linux program
 # does, the Start-menu entries are there, and the uninstaller removes it all.

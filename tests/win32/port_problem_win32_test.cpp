@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Windows side of the port problems: the words the terminal program makes
 // of GetLastError() values (their classification is tested with the backend).
 #include <gtest/gtest.h>

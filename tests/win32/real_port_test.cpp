@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real Win32 calls (under Wine in the tests): ports that are not there.
 // The test script maps every COM slot that no test uses to a path that does
 // not exist, so nothing here reaches a real port.

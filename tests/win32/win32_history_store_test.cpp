@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The history file on Windows: folders made, records appended whole and in
 // order, names outside ASCII, the default place under %LOCALAPPDATA%.
 #include <gtest/gtest.h>

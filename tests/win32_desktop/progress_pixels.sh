@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Windows program's progress window against the Qt program's, pixel by
 # pixel at 0, 42, 50 and 100 percent: jt605fw.exe draws its client area with
 # the window's own drawing code into BMP files, and the Linux tool draws the

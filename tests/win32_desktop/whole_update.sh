@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # jt605fw.exe through a whole update against jt605sim, driven by keyboard and
 # mouse with xdotool on Xvfb: COM1 clicked in the port dialog, OK
 # by Enter, the demo file typed into the file dialog, the download watched

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs a Windows program of the tests through Wine with an X display: the
 # one in DISPLAY when there is one, else a private Xvfb for this run only.
 # WINEPREFIX and the Wine server are the caller's (the Windows test script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // jt605fw-cli.exe under Wine against the Linux jt605sim: the Windows build's
 // real serial backend on Wine's COM ports, which the test script maps to
 // build-win/ports/comN. Run from the Windows tree's ctest, which passes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files that are no plain files, as only POSIX systems have them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

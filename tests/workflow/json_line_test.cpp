@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one-line JSON writer and reader: escaping checked against python3's
 // json module, and the reader against what the writer writes and against
 // damaged lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The update procedure end to end: scripted answers on one side, the camera
 // model on a fake line on the other, all on the virtual clock.
 #include <gtest/gtest.h>

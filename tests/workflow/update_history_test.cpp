@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The history's records: what one attempt writes, and how the list is read
 // back past damaged lines, on a store held in memory.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/shell/user/scripted_user.h"
 
 #include <QAbstractButton>
