@@ -135,23 +135,26 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return ParsedCommandLine{options, ""};
 }
 
+std::string SynopsisText() {
+  return "Usage:\n"
+         "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] [--json] FILE.fw\n"
+         "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE] [--json]\n"
+         "  jt605fw-cli check [--json] FILE.fw\n"
+         "  jt605fw-cli ports [--json]\n"
+         "  jt605fw-cli history [--json]\n"
+         "  jt605fw-cli --help | --version\n";
+}
+
 std::string UsageText() {
   const SystemUsage& system = ThisSystemUsage();
-  return std::string(
-             "Usage:\n"
-             "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] [--json] FILE.fw\n"
-             "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE] [--json]\n"
-             "  jt605fw-cli check [--json] FILE.fw\n"
-             "  jt605fw-cli ports [--json]\n"
-             "  jt605fw-cli history [--json]\n"
-             "  jt605fw-cli --help | --version\n"
-             "\n"
-             "Installs a firmware file in a Norvo JT605 Zoom camera on a serial line.\n"
+  return SynopsisText() +
+         "\n"
+         "Installs a firmware file in a Norvo JT605 Zoom camera on a serial line.\n"
              "\n"
              "Commands:\n"
              "  update   find the camera, check FILE.fw and send it to the camera\n"
              "  info     read the camera's status (it stays in its ordinary mode)\n"
-             "  check    check FILE.fw without a camera: version and check value\n") +
+             "  check    check FILE.fw without a camera: version and check value\n" +
          system.portsCommand +
          "  history  list the update attempts recorded on this machine, newest last\n"
          "\n"

@@ -30,6 +30,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The usage text of --help.
 std::string UsageText();
+// Its first lines, the command forms alone: what a usage error shows, so
+// that the error itself is not lost above a screenful of help.
+std::string SynopsisText();
 
 // The parts of the usage text that differ between systems (usage_posix.cpp,
 // usage_win32.cpp): what `ports` shows, what --port takes, how COMn is found

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = console::Arguments(argc, argv);
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.options) {
-    std::cerr << "jt605fw-cli: " << parsed.error << "\n\n" << UsageText();
+    std::cerr << "jt605fw-cli: " << parsed.error << "\n\n"
+              << SynopsisText() << "Run 'jt605fw-cli --help' for the commands, options and exit statuses.\n";
     return cli_exit::kUsage;
   }
   const CliOptions& options = *parsed.options;

@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         OfflineCase{"CheckMissing", {"check", "@missing.fw"}, 5, "", "File open or read error!"},
         OfflineCase{"NoArguments", {}, 64, "", "Usage:"},
         OfflineCase{"UnknownCommand", {"flash", "@good.fw"}, 64, "", "unknown command"},
+        OfflineCase{"UsageErrorPointsToHelp", {"flash"}, 64, "", "jt605fw-cli check [--json] FILE.fw\n"
+                                                                  "  jt605fw-cli ports [--json]\n"
+                                                                  "  jt605fw-cli history [--json]\n"
+                                                                  "  jt605fw-cli --help | --version\n"
+                                                                  "Run 'jt605fw-cli --help'"},
         OfflineCase{"BadPort", {"update", "--port", "COM12", "@good.fw"}, 64, "", "--port"},
         OfflineCase{"UpdateWithoutFile", {"update"}, 64, "", "no firmware file"},
         OfflineCase{"Help", {"--help"}, 0, "jt605fw-cli update [--port auto|COM1..COM9|DEVICE]", ""},
