@@ -45,24 +45,8 @@ firmware=demo/jt605-demo-1.06.fw
 "$sim" --write-demo-firmware "$firmware" --version 1.06
 
 workdir=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [[ -n "$sim_pid" ]] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
-  rm -rf "$workdir"
-}
-trap cleanup EXIT INT TERM
-
-"$sim" --link "$workdir/camera" --summary "$workdir/summary.json" >"$workdir/sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-  [[ -e "$workdir/camera" ]] && break
-  kill -0 "$sim_pid" 2>/dev/null || { cat "$workdir/sim.out" >&2; exit 1; }
-  sleep 0.1
-done
-[[ -e "$workdir/camera" ]] || { echo "jt605sim did not start" >&2; exit 1; }
+source scripts/demo_camera.sh
+start_demo_camera "$sim" "$workdir" --summary "$workdir/summary.json"
 export JT605FW_COM1="$workdir/camera"
 echo "Demo camera on COM1 ($(readlink "$workdir/camera")); demo firmware: $firmware" >&2
 

@@ -16,25 +16,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target jt605fw jt605sim
 
 workdir=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [[ -n "$sim_pid" ]] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
-  rm -rf "$workdir"
-}
-trap cleanup EXIT INT TERM
-
+source scripts/demo_camera.sh
 mkdir -p "$workdir/demo" "$workdir/shots"
 "$build/sim/jt605sim" --write-demo-firmware "$workdir/demo/jt605-demo-1.06.fw" --version 1.06
-"$build/sim/jt605sim" --link "$workdir/camera" --exit-after-end >"$workdir/sim.out" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-  [[ -e "$workdir/camera" ]] && break
-  sleep 0.1
-done
-[[ -e "$workdir/camera" ]] || { echo "jt605sim did not start" >&2; cat "$workdir/sim.out" >&2; exit 1; }
+start_demo_camera "$build/sim/jt605sim" "$workdir" --exit-after-end
 
 JT605FW_COM1="$workdir/camera" JT605FW_DEMO_DIR="$workdir/demo" JT605FW_SCREENSHOT_DIR="$workdir/shots" \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$build/shell/jt605fw"
