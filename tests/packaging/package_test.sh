@@ -11,6 +11,9 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# A group-writable umask, as many desktop users have: the package's folders
+# must still be 0755.
+umask 002
 if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
   exit 1
