@@ -76,7 +76,7 @@ Outcome StartWithout(const std::vector<std::string>& environment, std::vector<st
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return Outcome{false, -1, "could not start"};
+  if (rc != 0) return Outcome{false, -1, "could not start", ""};
   int status = 0;
   waitpid(pid, &status, 0);
   return Outcome{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status),
