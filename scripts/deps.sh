@@ -10,6 +10,9 @@ packages=(
   fonts-liberation xvfb xauth
   python3
 )
+# The manual pages (help2man at build time, man to check them) and Debian's
+# checkers that the package test runs on the .deb.
+packages+=(help2man man-db lintian appstream desktop-file-utils)
 if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
 # The Windows programs: cross compiler, Wine to test them, the installer maker.
 # JT605FW_WINDOWS=0 skips them.

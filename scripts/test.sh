@@ -32,5 +32,6 @@ if [[ "${JT605FW_WINDOWS:-1}" == 1 ]]; then
 fi
 
 bash scripts/build.sh build-asan -DJT605FW_SANITIZE=ON
+# The Debian package is made from the plain build only (label `package`).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -LE slow
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -LE 'slow|package'

@@ -3,11 +3,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
+#include "shell/desktop_options.h"
 #include "shell/display_start.h"
 #include "shell/jt605fw_app.h"
 
 int main(int argc, char** argv) {
+  // Answered before any Qt object, so they work without a display.
+  switch (DesktopRequestOf(std::vector<std::string_view>(argv + 1, argv + argc))) {
+    case DesktopRequest::kHelp:
+      std::fputs(DesktopUsage().c_str(), stdout);
+      return 0;
+    case DesktopRequest::kVersion:
+      std::fputs(DesktopVersionLine(JT605FW_VERSION).c_str(), stdout);
+      return 0;
+    case DesktopRequest::kRun:
+      break;
+  }
   if (!DisplayNamed(std::getenv)) {
     std::fputs(NoDisplayLine("no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set)").c_str(),
                stderr);
@@ -17,7 +31,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   EndPlatformStart();
   // Lets the desktop match the window to its menu entry and icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("jt605fw"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.jt605fw.jt605fw"));
   CJt605fwApp app;
   return app.Run();
 }

@@ -27,24 +27,24 @@ Raster::Paint Vertical(Rgb top, Rgb bottom, double y0, double y1) {
 }
 
 // A lens at (cx, cy) with outer radius r, as seen from the front.
+Drawing LensDrawing(double cx, double cy, double r) {
+  Drawing d;
+  VerticalFill(d.emplace_back(Oval(cx, cy, r, r)), kRingLight, kRingDark, cy - r, cy + r);
+  SolidFill(d.emplace_back(Oval(cx, cy, r * 0.86, r * 0.86)), kTrim);
+  VerticalFill(d.emplace_back(Oval(cx, cy, r * 0.78, r * 0.78)), kRingDark, kRingLight, cy - r, cy + r);
+  RadialFill(d.emplace_back(Oval(cx, cy, r * 0.68, r * 0.68)), kGlassTint, kGlassDeep, cx, cy, r * 0.68);
+  SolidFill(d.emplace_back(Oval(cx, cy, r * 0.30, r * 0.30)), {4, 6, 20});
+  SolidFill(d.emplace_back(Oval(cx - r * 0.25, cy - r * 0.28, r * 0.16, r * 0.10)), {220, 235, 255});
+  SolidFill(d.emplace_back(Oval(cx + r * 0.22, cy + r * 0.24, r * 0.06, r * 0.05)), {150, 180, 230});
+  return d;
+}
+
 void DrawLens(Raster& c, double cx, double cy, double r) {
   const int l = static_cast<int>(cx - r) - 1;
   const int t = static_cast<int>(cy - r) - 1;
   const int rr = static_cast<int>(cx + r) + 2;
   const int b = static_cast<int>(cy + r) + 2;
-  c.Fill(l, t, rr, b, Ellipse(cx, cy, r, r), Vertical(kRingLight, kRingDark, cy - r, cy + r));
-  c.Fill(l, t, rr, b, Ellipse(cx, cy, r * 0.86, r * 0.86), Solid(kTrim));
-  c.Fill(l, t, rr, b, Ellipse(cx, cy, r * 0.78, r * 0.78),
-         Vertical(kRingDark, kRingLight, cy - r, cy + r));
-  c.Fill(l, t, rr, b, Ellipse(cx, cy, r * 0.68, r * 0.68), [=](double x, double y) {
-    const double d = std::hypot(x - cx, y - cy) / (r * 0.68);
-    return Mix(kGlassTint, kGlassDeep, d);
-  });
-  c.Fill(l, t, rr, b, Ellipse(cx, cy, r * 0.30, r * 0.30), Solid({4, 6, 20}));
-  c.Fill(l, t, rr, b, Ellipse(cx - r * 0.25, cy - r * 0.28, r * 0.16, r * 0.10),
-         Solid({220, 235, 255}));
-  c.Fill(l, t, rr, b, Ellipse(cx + r * 0.22, cy + r * 0.24, r * 0.06, r * 0.05),
-         Solid({150, 180, 230}));
+  PaintDrawing(c, LensDrawing(cx, cy, r), l, t, rr, b);
 }
 
 }  // namespace
@@ -129,14 +129,22 @@ IndexedImage PaintDigitStrip() {
   return strip;
 }
 
-Raster PaintIcon() {
-  const int s = kIconSize;
-  Raster c(s, s);
+Drawing IconDrawing(int size) {
+  // Drawn on a 32-pixel grid and scaled.
+  const double k = size / 32.0;
+  Drawing d;
+  SolidFill(d.emplace_back(Box(6 * k, 5 * k, 14 * k, 10 * k, 1.5 * k)), kBodyDark);
+  SolidFill(d.emplace_back(Box(21 * k, 6 * k, 27 * k, 9 * k, 1 * k)), {200, 40, 40});
+  VerticalFill(d.emplace_back(Box(1 * k, 8.5 * k, 31 * k, 27 * k, 4 * k)), kBodyLight, kBodyDark, 8 * k, 27 * k);
+  SolidFill(d.emplace_back(Box(22 * k, 11 * k, 28 * k, 14.5 * k, 1 * k)), {250, 250, 230});
+  const Drawing lens = LensDrawing(16 * k, 18 * k, 8.5 * k);
+  d.insert(d.end(), lens.begin(), lens.end());
+  return d;
+}
+
+Raster PaintIcon(int size) {
+  Raster c(size, size);
   c.ClearAlpha();
-  c.Fill(0, 0, s, s, RoundedBox(6, 5, 14, 10, 1.5), Solid(kBodyDark));
-  c.Fill(0, 0, s, s, RoundedBox(21, 6, 27, 9, 1), Solid({200, 40, 40}));
-  c.Fill(0, 0, s, s, RoundedBox(1, 8.5, 31, 27, 4), Vertical(kBodyLight, kBodyDark, 8, 27));
-  c.Fill(0, 0, s, s, RoundedBox(22, 11, 28, 14.5, 1), Solid({250, 250, 230}));
-  DrawLens(c, 16, 18, 8.5);
+  PaintDrawing(c, IconDrawing(size), 0, 0, size, size);
   return c;
 }

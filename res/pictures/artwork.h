@@ -2,6 +2,7 @@
 #pragma once
 #include <string_view>
 
+#include "res/pictures/drawing.h"
 #include "res/pictures/image_files.h"
 #include "res/pictures/raster.h"
 
@@ -16,8 +17,12 @@ Raster PaintBackground();
 // The progress counter's strip, already in the 16-colour palette: yellow
 // glyphs on black, everything outside the cells black.
 IndexedImage PaintDigitStrip();
-// The program icon on a transparent canvas.
-Raster PaintIcon();
+// The program icon as shapes, on a `size`-pixel canvas.
+Drawing IconDrawing(int size);
+// The program icon on a transparent `size`-pixel canvas.
+Raster PaintIcon(int size = kIconSize);
+// The sizes of the icon files the desktop's icon theme gets.
+inline constexpr int kThemeIconSizes[] = {32, 48, 64, 128};
 
 // Writes `text` in the title font with its top-left at (x, y), each font
 // pixel `scale` pixels square.

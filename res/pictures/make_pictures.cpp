@@ -96,6 +96,12 @@ int main(int argc, char** argv) {
         {"jt605fw.png", PngFile(icon)},
     };
     for (const auto& [name, bytes] : files) WriteFile(dir + "/" + name, bytes);
+    // The desktop's icon theme: the same drawing at each size and as SVG.
+    for (int size : kThemeIconSizes) {
+      WriteFile(dir + "/jt605fw-" + std::to_string(size) + ".png", PngFile(PaintIcon(size)));
+    }
+    const std::string svg = DrawingSvg(IconDrawing(kIconSize), kIconSize);
+    WriteFile(dir + "/jt605fw.svg", Bytes(svg.begin(), svg.end()));
     WriteSource(dir + "/embedded_pictures_data.cpp", files);
   } catch (const std::exception& e) {
     std::cerr << "make_pictures: " << e.what() << "\n";
