@@ -157,6 +157,36 @@ TEST_F(WineCliCheckPaths, AFileDeeperThanMaxPathIsChecked) {
   EXPECT_EQ(result.out, "Firmware Version: 1.06\n" + CheckValueLine(bytes));
 }
 
+// Ctrl+C under Wine: a SIGINT to the Wine process of a console program
+// reaches its SetConsoleCtrlHandler handler as CTRL_C_EVENT, as a press of
+// Ctrl+C in its console would.
+TEST_F(WineCli, CtrlCWhileSearchingQuitsAtOnce) {
+  StartSim({"--silent"});
+  CliProcess cli(dir, wine);
+  ASSERT_TRUE(cli.Start({exe, "update", "--port", "COM1", File("0102")}));
+  ASSERT_TRUE(cli.AwaitOutput("Searching for", 30)) << cli.Err();
+  cli.Interrupt();
+  EXPECT_EQ(cli.Wait(), 130) << cli.Out() << cli.Err();
+  EXPECT_NE(cli.Err().find("Interrupted."), std::string::npos) << cli.Err();
+}
+
+TEST_F(WineCli, TwoCtrlCsStopTheTransfer) {
+  StartSim();
+  CliProcess cli(dir, wine);
+  ASSERT_TRUE(cli.Start({exe, "update", "--port", "COM1", File("0102")}));
+  ASSERT_TRUE(cli.AwaitOutput("Sending the firmware", 60)) << cli.Err();
+  cli.Interrupt();
+  // The second press only after the first was seen.
+  ASSERT_TRUE(cli.AwaitOutput("Press Ctrl+C again", 10, true)) << cli.Err();
+  cli.Interrupt();
+  EXPECT_EQ(cli.Wait(), 4) << cli.Out() << cli.Err();
+  EXPECT_NE(cli.Err().find("Stopping now may leave the camera unusable"), std::string::npos) << cli.Err();
+  EXPECT_NE(cli.Err().find("Camera update failed."), std::string::npos) << cli.Err();
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_EQ(sim.Summary().outcome, "incomplete");
+  EXPECT_EQ(sim.Summary().Commands(0xAE), 0);
+}
+
 TEST_F(WineCli, InfoReadsTheStatusInTheOrdinaryMode) {
   StartSim({"--version", "1.05", "--ident", "TEST CAMERA 7"});
   const Result result = Run({"info", "--port", "COM1"});
