@@ -1,23 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/win32/comm_io.h"
 
-#include <cstdint>
-
 namespace {
-
-// An event handle with its lowest bit set tells the system to queue no
-// completion packet for the transfer: the port is on no completion port, and
-// under Wine the packet is one more trip to its server for every transfer
-// that ends at once. The event itself is the handle without that bit.
-constexpr uintptr_t kNoCompletionPacketBit = 1;
-
-HANDLE NoCompletionPacket(HANDLE event) {
-  return reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(event) | kNoCompletionPacketBit);
-}
-
-HANDLE EventOf(HANDLE tagged) {
-  return reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(tagged) & ~kNoCompletionPacketBit);
-}
 
 class SystemComm final : public CommIo {
  public:
@@ -55,15 +39,13 @@ class SystemComm final : public CommIo {
     return ::EscapeCommFunction(handle, function);
   }
   BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, OVERLAPPED& overlapped) override {
-    overlapped.hEvent = NoCompletionPacket(overlapped.hEvent);
     return ::ReadFile(handle, buffer, count, nullptr, &overlapped);
   }
   BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, OVERLAPPED& overlapped) override {
-    overlapped.hEvent = NoCompletionPacket(overlapped.hEvent);
     return ::WriteFile(handle, buffer, count, nullptr, &overlapped);
   }
   DWORD Wait(OVERLAPPED& overlapped, DWORD ms) override {
-    return ::WaitForSingleObject(EventOf(overlapped.hEvent), ms);
+    return ::WaitForSingleObject(overlapped.hEvent, ms);
   }
   BOOL TransferResult(HANDLE handle, OVERLAPPED& overlapped, DWORD& moved) override {
     return ::GetOverlappedResult(handle, &overlapped, &moved, FALSE);
