@@ -73,7 +73,7 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
     ui.portReport = &watching.report;
     ui.lineNotes = &watching.notes;
     activeUi = &ui;
-    SetIdleHook(UpdateIdle);
+    SetIdleHook(UpdateIdle, kTerminalIdleSliceMs);
     controller.RunUpdate(ui);
     SetIdleHook(nullptr);
     activeUi = nullptr;

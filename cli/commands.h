@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <cstdint>
 #include <ostream>
 
 #include "cli/cli_options.h"
 #include "cli/port_report.h"
 #include "cli/terminal_ui.h"
 #include "platform/com_port_names.h"
+
+// How often a waiting terminal program looks for Ctrl+C: soon enough for a
+// user, and rare enough that a long wait hardly wakes (under Wine every
+// wake-up is a trip to its server).
+inline constexpr uint32_t kTerminalIdleSliceMs = 100;
 
 class HistoryStore;
 class SerialBackend;

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   console::CatchInterrupts();
   int status = 0;
   if (options.command == CliOptions::Command::Info) {
-    SetIdleHook(InfoIdle);
+    SetIdleHook(InfoIdle, kTerminalIdleSliceMs);
     status = RunInfoCommand(options, *backend, std::cout, std::cerr);
     SetIdleHook(nullptr);
   } else {

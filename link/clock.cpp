@@ -25,11 +25,12 @@ class SystemClock final : public Clock {
   void WaitUntilUs(uint64_t deadlineUs) override {
     using std::chrono::steady_clock;
     const steady_clock::time_point end{std::chrono::microseconds(deadlineUs)};
-    constexpr std::chrono::milliseconds kSlice{kIdleSliceMs};
     for (;;) {
       const auto now = steady_clock::now();
       if (now >= end) return;
-      std::this_thread::sleep_until(std::min(end, now + kSlice));
+      // Without a hook the whole pause is one sleep.
+      const std::chrono::milliseconds slice{IdleSliceMs()};
+      std::this_thread::sleep_until(slice >= end - now ? end : now + slice);
       if (steady_clock::now() >= end) return;
       RunIdleHook();
     }
@@ -39,6 +40,7 @@ class SystemClock final : public Clock {
 SystemClock systemClock;
 Clock* installedClock = nullptr;
 IdleHook idleHook = nullptr;
+uint32_t idleSliceMs = kNoIdleSliceMs;
 
 }  // namespace
 
@@ -46,7 +48,12 @@ Clock& CurrentClock() { return installedClock != nullptr ? *installedClock : sys
 
 void SetClock(Clock* clock) { installedClock = clock; }
 
-void SetIdleHook(IdleHook hook) { idleHook = hook; }
+void SetIdleHook(IdleHook hook, uint32_t sliceMs) {
+  idleHook = hook;
+  idleSliceMs = hook != nullptr ? std::max<uint32_t>(sliceMs, 1) : kNoIdleSliceMs;
+}
+
+uint32_t IdleSliceMs() { return idleSliceMs; }
 
 void RunIdleHook() {
   if (idleHook != nullptr) idleHook();

@@ -27,15 +27,22 @@ Clock& CurrentClock();
 // Installs `clock` (not owned); nullptr restores the system clock.
 void SetClock(Clock* clock);
 
-// The idle hook lets a front end keep its windows painted while the link
-// waits; it must not process user input. Called at most every few tens of
-// milliseconds during long waits. nullptr removes it.
-using IdleHook = void (*)();
-void SetIdleHook(IdleHook hook);
-void RunIdleHook();
-
 // Longest slice that a wait may block before it runs the idle hook again.
 inline constexpr uint32_t kIdleSliceMs = 25;
+// The slice while no hook is installed: a wait then blocks in one piece.
+inline constexpr uint32_t kNoIdleSliceMs = UINT32_MAX;
+
+// The idle hook lets a front end keep its windows painted while the link
+// waits; it must not process user input. Called about every `sliceMs` during
+// long waits: a window needs kIdleSliceMs, a terminal that only looks for
+// Ctrl+C needs it far less often (and every wake-up costs CPU). nullptr
+// removes it.
+using IdleHook = void (*)();
+void SetIdleHook(IdleHook hook, uint32_t sliceMs = kIdleSliceMs);
+void RunIdleHook();
+// How long a wait may block before the installed hook wants to run:
+// kNoIdleSliceMs while there is none.
+uint32_t IdleSliceMs();
 inline constexpr uint64_t kClockUsPerMs = 1000;
 
 // The millisecond clock of the camera link.

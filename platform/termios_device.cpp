@@ -10,11 +10,9 @@
 #include <cerrno>
 
 #include "link/clock.h"
+#include "link/output_drain.h"
 
 namespace {
-
-// Bits on the wire per byte in 8N1: start, eight data bits, stop.
-constexpr uint64_t kBitsPerByte = 10;
 
 // Runs the idle hook once per slice of waiting, however the wait is cut up.
 class IdlePacer {
@@ -29,15 +27,6 @@ class IdlePacer {
  private:
   uint32_t last = NowMs();
 };
-
-// A total time-out of `multiplier` per byte plus `constant`; false when both
-// are 0, which means no limit.
-bool TotalLimit(uint32_t multiplier, uint32_t constant, size_t count, uint32_t& limitMs) {
-  if (multiplier == 0 && constant == 0) return false;
-  uint64_t total = uint64_t{multiplier} * count + constant;
-  limitMs = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
-  return true;
-}
 
 bool Transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
@@ -387,33 +376,22 @@ bool TermiosDevice::Write(const uint8_t* buffer, size_t count, size_t& written) 
   // whatever the link does next: the caller sees a short write.
   if (written < sent) io.Flush(fd, TCOFLUSH);
   // From the write's start, every byte takes its 10 bit times on the line.
-  const uint64_t rate = std::max<uint32_t>(baudRate, 1);
-  lineIdleUs = std::max(lineIdleUs, startUs) + (uint64_t{written} * kBitsPerByte * 1'000'000 + rate - 1) / rate;
+  lineIdleUs = std::max(lineIdleUs, startUs) + LineTimeUs(written, baudRate);
   return true;
 }
 
 // tcdrain() would do this without a time-out; a line held by flow control
-// would then hang the program. Sleeps about as long as the queued bytes
-// need at the line speed, at most one idle slice at a time.
-// The clock's WaitMs runs the idle hook itself.
+// would then hang the program.
 bool TermiosDevice::AwaitDrain(uint32_t startMs, bool limited, uint32_t limitMs, int& queued) {
-  for (;;) {
-    if (io.OutputQueue(fd, queued) != 0) return Fail(errno);
-    if (queued <= 0) {
-      queued = 0;
-      return true;
-    }
-    uint32_t waitMs = kIdleSliceMs;
-    if (limited) {
-      uint32_t elapsed = ElapsedMs(startMs, NowMs());
-      if (elapsed >= limitMs) return true;
-      waitMs = std::min(waitMs, limitMs - elapsed);
-    }
-    uint64_t rate = std::max<uint32_t>(baudRate, 1);
-    uint64_t needMs = (uint64_t(queued) * kBitsPerByte * 1000 + rate - 1) / rate;
-    waitMs = static_cast<uint32_t>(std::clamp<uint64_t>(needMs, 1, waitMs));
-    CurrentClock().WaitMs(waitMs);
-  }
+  uint32_t left = 0;
+  const bool ok = AwaitOutputDrain(startMs, limited, limitMs, baudRate, [this](uint32_t& count) {
+    int value = 0;
+    if (io.OutputQueue(fd, value) != 0) return Fail(errno);
+    count = static_cast<uint32_t>(std::max(value, 0));
+    return true;
+  }, left);
+  queued = static_cast<int>(left);
+  return ok;
 }
 
 bool TermiosDevice::SetBreak() {

@@ -4,20 +4,11 @@
 #include <algorithm>
 
 #include "link/clock.h"
+#include "link/output_drain.h"
 
 namespace {
 
-// Bits on the wire per byte in 8N1: start, eight data bits, stop.
-constexpr uint64_t kBitsPerByte = 10;
-
-// A total time-out of `multiplier` per byte plus `constant`; false when both
-// are 0, which means no limit.
-bool TotalLimit(uint32_t multiplier, uint32_t constant, size_t count, uint32_t& limitMs) {
-  if (multiplier == 0 && constant == 0) return false;
-  uint64_t total = uint64_t{multiplier} * count + constant;
-  limitMs = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
-  return true;
-}
+static_assert(kNoIdleSliceMs == INFINITE, "no idle hook: a transfer is waited for in one piece");
 
 BYTE ParityCode(Parity parity) {
   switch (parity) {
@@ -190,9 +181,10 @@ bool Win32SerialDevice::SetTimeouts(const Timeouts& value) {
   return true;
 }
 
-// Starts the transfer and waits for its end one idle slice at a time; the
-// driver ends it by the time-outs in force. A failed wait cancels the
-// transfer, which must end before its buffer may go.
+// Starts the transfer and waits for its end one idle slice at a time (the
+// hook's slice, or all at once without one); the driver ends it by the
+// time-outs in force. A failed wait cancels the transfer, which must end
+// before its buffer may go.
 bool Win32SerialDevice::Transfer(bool write, void* buffer, DWORD count, DWORD& moved) {
   moved = 0;
   OVERLAPPED overlapped{};
@@ -203,7 +195,8 @@ bool Win32SerialDevice::Transfer(bool write, void* buffer, DWORD count, DWORD& m
     const DWORD error = io.LastError();
     if (error != ERROR_IO_PENDING) return FailWith(error);
     for (;;) {
-      const DWORD waited = io.Wait(overlapped, kIdleSliceMs);
+      // One wait for the whole transfer when no hook needs to run.
+      const DWORD waited = io.Wait(overlapped, IdleSliceMs());
       if (waited == WAIT_OBJECT_0) break;
       if (waited != WAIT_TIMEOUT) {
         const DWORD why = io.LastError();
@@ -250,26 +243,17 @@ bool Win32SerialDevice::Write(const uint8_t* buffer, size_t count, size_t& writt
   return true;
 }
 
-// Sleeps about as long as the queued bytes need at the line speed, at most
-// one idle slice at a time. The clock's WaitMs runs the idle hook itself.
 bool Win32SerialDevice::AwaitDrain(uint32_t startMs, bool limited, uint32_t limitMs, DWORD& queued) {
-  for (;;) {
+  uint32_t left = 0;
+  const bool ok = AwaitOutputDrain(startMs, limited, limitMs, baudRate, [this](uint32_t& count) {
     DWORD errors = 0;
     COMSTAT status{};
     if (!io.ClearCommError(handle, errors, status)) return Fail();
-    queued = status.cbOutQue;
-    if (queued == 0) return true;
-    uint32_t waitMs = kIdleSliceMs;
-    if (limited) {
-      uint32_t elapsed = ElapsedMs(startMs, NowMs());
-      if (elapsed >= limitMs) return true;
-      waitMs = std::min(waitMs, limitMs - elapsed);
-    }
-    uint64_t rate = std::max<uint32_t>(baudRate, 1);
-    uint64_t needMs = (uint64_t(queued) * kBitsPerByte * 1000 + rate - 1) / rate;
-    waitMs = static_cast<uint32_t>(std::clamp<uint64_t>(needMs, 1, waitMs));
-    CurrentClock().WaitMs(waitMs);
-  }
+    count = status.cbOutQue;
+    return true;
+  }, left);
+  queued = left;
+  return ok;
 }
 
 bool Win32SerialDevice::SetBreak() {

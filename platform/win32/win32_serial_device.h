@@ -12,8 +12,9 @@
 // camera link was written for: exclusive use, binary 8N1, reads bounded by
 // the driver's interval and total time-outs, and writes that return only once
 // the bytes have left the driver's queue. Transfers are overlapped and waited
-// for in slices of kIdleSliceMs, running the idle hook between them, so a
-// window stays painted however long the camera takes.
+// for in slices of the idle hook's length, running the hook between them, so
+// a window stays painted however long the camera takes; without a hook in
+// one wait (under Wine each wake-up is a trip to its server).
 class Win32SerialDevice final : public SerialDevice {
  public:
   // The camera's own rate for speed code 4: it is asked for 57600 bit/s, and

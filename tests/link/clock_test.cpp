@@ -95,6 +95,29 @@ TEST(IdleHook, RunsTheInstalledHookAndNothingWithoutOne) {
   EXPECT_EQ(idleRuns, 2);
 }
 
+// Waits are cut into the slices the installed hook asks for; without a hook
+// they are not cut at all.
+TEST(IdleHook, TheSliceIsTheHooksOwn) {
+  const struct {
+    IdleHook hook;
+    uint32_t askedMs;
+    uint32_t sliceMs;
+  } cases[] = {
+      {nullptr, 100, kNoIdleSliceMs},
+      {&CountIdle, kIdleSliceMs, kIdleSliceMs},
+      {&CountIdle, 100, 100},
+      {&CountIdle, 0, 1},  // a slice of 0 would spin
+      {nullptr, kIdleSliceMs, kNoIdleSliceMs},
+  };
+  for (const auto& c : cases) {
+    SetIdleHook(c.hook, c.askedMs);
+    EXPECT_EQ(IdleSliceMs(), c.sliceMs) << c.askedMs;
+  }
+  SetIdleHook(&CountIdle);
+  EXPECT_EQ(IdleSliceMs(), kIdleSliceMs) << "a window's slice unless asked otherwise";
+  SetIdleHook(nullptr);
+}
+
 TEST(SystemClock, ZeroPauseReturnsAFreshReadingAtOnce) {
   const uint32_t before = NowMs();
   const uint32_t after = PauseMs(0);

@@ -189,6 +189,7 @@ uint64_t FakeCommIo::ReadEndUs(size_t& count) const {
 
 DWORD FakeCommIo::Wait(OVERLAPPED&, DWORD ms) {
   maxWaitMs = std::max(maxWaitMs, ms);
+  ++waitCalls;
   if (!pending) return WAIT_OBJECT_0;
   if (ended) return WAIT_OBJECT_0;
   const uint64_t limitUs = ms == INFINITE ? kNever : clock.NowUs() + uint64_t{ms} * kUsPerMs;

@@ -48,6 +48,7 @@ class FakeCommIo final : public CommIo {
   std::vector<DWORD> purges;
   std::vector<bool> breaks;
   DWORD maxWaitMs = 0;
+  int waitCalls = 0;
   DWORD queueIn = 0, queueOut = 0;  // SetupComm
 
   // --- CommIo ---------------------------------------------------------------

@@ -203,6 +203,41 @@ TEST_F(Win32DeviceTest, ALongReadRunsTheIdleHookEverySlice) {
   EXPECT_GE(idleRuns, static_cast<int>(300 / kIdleSliceMs) - 1);
 }
 
+// Each wake-up of a wait costs a trip to Wine's server: a transfer is cut
+// into the installed hook's slices, and waited for in one piece without one.
+TEST_F(Win32DeviceTest, ATransferWaitsInTheHooksSlicesOrInOnePiece) {
+  const struct {
+    const char* name;
+    bool hook;
+    uint32_t sliceMs;
+    DWORD longestWaitMs;
+    int waits;  // 300 ms of silence
+  } cases[] = {
+      {"no hook", false, 0, INFINITE, 1},
+      {"a window's hook", true, kIdleSliceMs, kIdleSliceMs, 300 / kIdleSliceMs},
+      {"a terminal's hook", true, 100, 100, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetIdleHook(c.hook ? CountIdle : nullptr, c.sliceMs);
+    idleRuns = 0;
+    io.maxWaitMs = 0;
+    io.waitCalls = 0;
+    device = OpenDevice();
+    ReadTimeouts(30, 300);
+    const uint64_t start = clock.NowUs();
+    uint8_t buffer[4];
+    size_t got = 9;
+    ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, 300u) << "the driver's time-out still ends it";
+    EXPECT_EQ(io.maxWaitMs, c.longestWaitMs);
+    EXPECT_EQ(io.waitCalls, c.waits);
+    EXPECT_EQ(idleRuns, c.hook ? c.waits - 1 : 0);
+    device.reset();
+  }
+}
+
 TEST_F(Win32DeviceTest, AnAcknowledgementLeavesBeforeTheDiscardThatFollows) {
   device = OpenDevice();
   ReadTimeouts(30, 300);

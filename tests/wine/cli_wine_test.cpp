@@ -12,6 +12,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +120,72 @@ INSTANTIATE_TEST_SUITE_P(
         OfflineCase{"Short", "short.fw", firmware_file::kFileSize - 1, 2, "", "Selected file is wrong."},
         OfflineCase{"Missing", "missing.fw", 0, 5, "", "File open or read error!"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Paths: both programs declare themselves long-path aware, and a file deeper
+// than MAX_PATH (260) is read whole. Wine itself has no such limit, so under
+// Wine this guards the programs' own path handling (no fixed-size buffer on
+// the way); real Windows honours the manifest only where the system's long
+// path setting is on.
+class WineCliCheckPaths : public WineCli {};
+
+TEST_F(WineCliCheckPaths, BothProgramsDeclareLongPathAwareness) {
+  const std::string desktop = Env("JT605FW_WIN_DESKTOP");
+  ASSERT_FALSE(desktop.empty()) << "JT605FW_WIN_DESKTOP names jt605fw.exe";
+  for (const std::string& program : {exe, desktop}) {
+    SCOPED_TRACE(program);
+    std::ifstream in(program, std::ios::binary);
+    ASSERT_TRUE(in) << "cannot read " << program;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A manifest resource is stored as its text.
+    EXPECT_NE(bytes.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos);
+    EXPECT_NE(bytes.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(bytes.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"), std::string::npos);
+  }
+}
+
+TEST_F(WineCliCheckPaths, AFileDeeperThanMaxPathIsChecked) {
+  std::filesystem::path folder = dir.path;
+  for (char part = 'a'; folder.string().size() < 300; ++part) folder /= std::string(60, part);
+  std::filesystem::create_directories(folder);
+  const std::vector<uint8_t> bytes = FirmwareBytes("0106");
+  const std::string path = (folder / "firmware-1.06-with-a-long-name.fw").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  ASSERT_GT(path.size(), 300u);
+  const Result result = Run({"check", path});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.out, "Firmware Version: 1.06\n" + CheckValueLine(bytes));
+}
+
+// Ctrl+C under Wine: a SIGINT to the Wine process of a console program
+// reaches its SetConsoleCtrlHandler handler as CTRL_C_EVENT, as a press of
+// Ctrl+C in its console would.
+TEST_F(WineCli, CtrlCWhileSearchingQuitsAtOnce) {
+  StartSim({"--silent"});
+  CliProcess cli(dir, wine);
+  ASSERT_TRUE(cli.Start({exe, "update", "--port", "COM1", File("0102")}));
+  ASSERT_TRUE(cli.AwaitOutput("Searching for", 30)) << cli.Err();
+  cli.Interrupt();
+  EXPECT_EQ(cli.Wait(), 130) << cli.Out() << cli.Err();
+  EXPECT_NE(cli.Err().find("Interrupted."), std::string::npos) << cli.Err();
+}
+
+TEST_F(WineCli, TwoCtrlCsStopTheTransfer) {
+  StartSim();
+  CliProcess cli(dir, wine);
+  ASSERT_TRUE(cli.Start({exe, "update", "--port", "COM1", File("0102")}));
+  ASSERT_TRUE(cli.AwaitOutput("Sending the firmware", 60)) << cli.Err();
+  cli.Interrupt();
+  // The second press only after the first was seen.
+  ASSERT_TRUE(cli.AwaitOutput("Press Ctrl+C again", 10, true)) << cli.Err();
+  cli.Interrupt();
+  EXPECT_EQ(cli.Wait(), 4) << cli.Out() << cli.Err();
+  EXPECT_NE(cli.Err().find("Stopping now may leave the camera unusable"), std::string::npos) << cli.Err();
+  EXPECT_NE(cli.Err().find("Camera update failed."), std::string::npos) << cli.Err();
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_EQ(sim.Summary().outcome, "incomplete");
+  EXPECT_EQ(sim.Summary().Commands(0xAE), 0);
+}
 
 TEST_F(WineCli, InfoReadsTheStatusInTheOrdinaryMode) {
   StartSim({"--version", "1.05", "--ident", "TEST CAMERA 7"});
