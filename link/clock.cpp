@@ -19,19 +19,19 @@ class SystemClock final : public Clock {
 
   void WaitMs(uint32_t ms) override { WaitUntilUs(NowUs() + uint64_t{ms} * kClockUsPerMs); }
 
-  // Each slice sleeps to an absolute point, so the system's wake-up delay is
-  // paid once per pause, not once per slice; the hook runs only while there
-  // is time left, so it never pushes the end of the pause past its deadline.
+  // Each slice sleeps to an absolute point, so the system's wake-up delay
+  // does not add up over the slices; the last one is short, so the wake at
+  // the deadline is a quick one. The hook runs only before the final slice,
+  // so it never pushes the end of the pause past its deadline.
   void WaitUntilUs(uint64_t deadlineUs) override {
-    using std::chrono::steady_clock;
-    const steady_clock::time_point end{std::chrono::microseconds(deadlineUs)};
-    constexpr std::chrono::milliseconds kSlice{kIdleSliceMs};
     for (;;) {
-      const auto now = steady_clock::now();
-      if (now >= end) return;
-      std::this_thread::sleep_until(std::min(end, now + kSlice));
-      if (steady_clock::now() >= end) return;
-      RunIdleHook();
+      const uint64_t now = NowUs();
+      if (now >= deadlineUs) return;
+      const uint64_t stop = NextSliceEndUs(now, deadlineUs);
+      std::this_thread::sleep_until(std::chrono::steady_clock::time_point{std::chrono::microseconds(stop)});
+      const uint64_t woke = NowUs();
+      if (woke >= deadlineUs) return;
+      if (stop != deadlineUs && deadlineUs - woke > kFinalSliceUs) RunIdleHook();
     }
   }
 };
@@ -41,6 +41,11 @@ Clock* installedClock = nullptr;
 IdleHook idleHook = nullptr;
 
 }  // namespace
+
+uint64_t NextSliceEndUs(uint64_t nowUs, uint64_t deadlineUs) {
+  if (deadlineUs <= nowUs + kFinalSliceUs) return deadlineUs;
+  return std::min(deadlineUs - kFinalSliceUs, nowUs + uint64_t{kIdleSliceMs} * kClockUsPerMs);
+}
 
 Clock& CurrentClock() { return installedClock != nullptr ? *installedClock : systemClock; }
 

@@ -37,6 +37,15 @@ void RunIdleHook();
 // Longest slice that a wait may block before it runs the idle hook again.
 inline constexpr uint32_t kIdleSliceMs = 25;
 inline constexpr uint64_t kClockUsPerMs = 1000;
+// The last stretch of a wait, slept on its own: a processor that has been
+// idle for tens of milliseconds takes about 80 us to wake (a virtual one
+// more), one that slept a millisecond about 30 us. Two sleeps, not a spin.
+inline constexpr uint64_t kFinalSliceUs = 1000;
+
+// Where the next slice of a wait from `nowUs` to `deadlineUs` ends: at most
+// an idle slice away, and never inside the final slice except at the
+// deadline itself. Returns `deadlineUs` when that is the next stop.
+uint64_t NextSliceEndUs(uint64_t nowUs, uint64_t deadlineUs);
 
 // The millisecond clock of the camera link.
 uint32_t NowMs();
