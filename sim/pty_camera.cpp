@@ -20,8 +20,11 @@
 
 namespace {
 
-// How long before the host's earliest next block the simulator wakes.
-constexpr uint64_t kWakeLeadUs = 1000;
+// How long before the host's earliest next block the simulator wakes: a
+// processor woken this recently answers its next wake-up quickly (measured
+// here: 98 us from the host's write to the simulator's read at 300 us,
+// 108 us at 1 ms, 240 us without the early wake).
+constexpr uint64_t kWakeLeadUs = 300;
 
 uint64_t LineTimeUs(uint32_t baud, size_t count) { return baud ? count * 10'000'000ull / baud : 0; }
 
