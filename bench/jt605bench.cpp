@@ -129,6 +129,11 @@ int64_t JsonNumber(const std::string& json, const std::string& key) {
   const size_t at = json.find(quoted);
   return at == std::string::npos ? -1 : std::strtoll(json.c_str() + at + quoted.size(), nullptr, 10);
 }
+// `totalKey` / `countKey` of a simulator record; 0 when nothing was counted.
+double MeanOf(const std::string& json, const std::string& totalKey, const std::string& countKey) {
+  const int64_t count = JsonNumber(json, countKey);
+  return count > 0 ? double(JsonNumber(json, totalKey)) / double(count) : 0.0;
+}
 bool JsonTrue(const std::string& json, const std::string& key) {
   return json.find("\"" + key + "\":true") != std::string::npos;
 }
@@ -272,16 +277,18 @@ int BenchDownload(const std::string& program, bool realtime, bool desktop, bool 
   char extra[512];
   std::snprintf(extra, sizeof extra,
                 ",\"exit\":%d,\"installed\":%s,\"blocks\":%lld,\"commands\":%lld,\"gap_violations\":%lld,"
-                "\"min_gap_us\":%lld,\"mean_gap_us\":%.1f%s",
+                "\"min_gap_us\":%lld,\"mean_gap_us\":%.1f,\"mean_gap_all_us\":%.1f%s",
                 exitStatus, JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed") ? "true" : "false",
                 static_cast<long long>(JsonNumber(record, "blocks_stored")),
                 static_cast<long long>(JsonNumber(record, "commands_total")),
                 static_cast<long long>(JsonNumber(record, "gap_violations")),
                 static_cast<long long>(JsonNumber(record, "min_gap_us")),
-                JsonNumber(record, "gaps_checked") > 0
-                    ? double(JsonNumber(record, "gap_total_us")) / double(JsonNumber(record, "gaps_checked"))
-                    : 0.0,
-                splitText);
+                // The mean of the gaps the protocol requires at their minimum:
+                // the transfer's. The connection's lie inside its longer
+                // pauses and would raise the mean by what the protocol asks
+                // there, not by what the host adds.
+                MeanOf(record, "transfer_gap_total_us", "transfer_gaps_checked"),
+                MeanOf(record, "gap_total_us", "gaps_checked"), splitText);
   std::string name = desktop ? (realtime ? "desktop-realtime" : "desktop-unpaced")
                              : (realtime ? "download-realtime" : "download-unpaced");
   if (traced) name += "-traced";
@@ -466,6 +473,9 @@ int PrintTable(const std::string& file) {
   constexpr double kCliCpuShare = 0.005, kDesktopCpuShare = 0.005, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
   // jt605fw-cli.exe under Wine, Wine's own cost included.
   constexpr double kWineRatio = 1.02, kWineCpuShare = 0.01;
+  // Every gap at least the protocol's 100 ms, the transfer's on average at
+  // most 0.2 ms more.
+  constexpr double kGapMinMs = 100.0, kGapMeanMs = 100.2;
   std::ifstream in(file);
   std::string line;
   std::printf("| run | wall s | floor s | wall/floor | host overhead s | CPU s | CPU/wall | peak MB | gap min / mean ms | outcome |\n");
@@ -508,10 +518,12 @@ int PrintTable(const std::string& file) {
     char overheadText[32] = "-";
     if (line.find("\"host_overhead_s\"") != std::string::npos)
       std::snprintf(overheadText, sizeof overheadText, "%.2f", JsonReal(line, "host_overhead_s"));
-    char gapText[48] = "-";
-    if (line.find("\"mean_gap_us\"") != std::string::npos)
-      std::snprintf(gapText, sizeof gapText, "%.3f / %.3f", JsonReal(line, "min_gap_us") / 1000,
-                    JsonReal(line, "mean_gap_us") / 1000);
+    char gapText[64] = "-";
+    if (line.find("\"mean_gap_us\"") != std::string::npos) {
+      const double minMs = JsonReal(line, "min_gap_us") / 1000, meanMs = JsonReal(line, "mean_gap_us") / 1000;
+      std::snprintf(gapText, sizeof gapText, "%.3f / %.3f%s", minMs, meanMs,
+                    download ? mark(minMs >= kGapMinMs && meanMs <= kGapMeanMs) : "");
+    }
     std::printf("| %s | %.2f | %s | %s | %s | %.3f | %s | %s | %s | %s |\n", bench.c_str(), JsonReal(line, "wall_s"),
                 floorText, ratioText, overheadText, JsonReal(line, "cpu_s"), shareText, mbText, gapText,
                 outcome.c_str());

@@ -19,20 +19,19 @@ class SystemClock final : public Clock {
 
   void WaitMs(uint32_t ms) override { WaitUntilUs(NowUs() + uint64_t{ms} * kClockUsPerMs); }
 
-  // Each slice sleeps to an absolute point, so the system's wake-up delay is
-  // paid once per pause, not once per slice; the hook runs only while there
-  // is time left, so it never pushes the end of the pause past its deadline.
+  // Each slice sleeps to an absolute point, so the system's wake-up delay
+  // does not add up over the slices; the last one is short, so the wake at
+  // the deadline is a quick one. The hook runs only before the final slice,
+  // so it never pushes the end of the pause past its deadline.
   void WaitUntilUs(uint64_t deadlineUs) override {
-    using std::chrono::steady_clock;
-    const steady_clock::time_point end{std::chrono::microseconds(deadlineUs)};
     for (;;) {
-      const auto now = steady_clock::now();
-      if (now >= end) return;
-      // Without a hook the whole pause is one sleep.
-      const std::chrono::milliseconds slice{IdleSliceMs()};
-      std::this_thread::sleep_until(slice >= end - now ? end : now + slice);
-      if (steady_clock::now() >= end) return;
-      RunIdleHook();
+      const uint64_t now = NowUs();
+      if (now >= deadlineUs) return;
+      const uint64_t stop = NextSliceEndUs(now, deadlineUs, IdleSliceMs());
+      std::this_thread::sleep_until(std::chrono::steady_clock::time_point{std::chrono::microseconds(stop)});
+      const uint64_t woke = NowUs();
+      if (woke >= deadlineUs) return;
+      if (stop != deadlineUs && deadlineUs - woke > kFinalSliceUs) RunIdleHook();
     }
   }
 };
@@ -43,6 +42,11 @@ IdleHook idleHook = nullptr;
 uint32_t idleSliceMs = kNoIdleSliceMs;
 
 }  // namespace
+
+uint64_t NextSliceEndUs(uint64_t nowUs, uint64_t deadlineUs, uint32_t sliceMs) {
+  if (deadlineUs <= nowUs + kFinalSliceUs) return deadlineUs;
+  return std::min(deadlineUs - kFinalSliceUs, nowUs + uint64_t{sliceMs} * kClockUsPerMs);
+}
 
 Clock& CurrentClock() { return installedClock != nullptr ? *installedClock : systemClock; }
 

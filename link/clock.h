@@ -44,6 +44,16 @@ void RunIdleHook();
 // kNoIdleSliceMs while there is none.
 uint32_t IdleSliceMs();
 inline constexpr uint64_t kClockUsPerMs = 1000;
+// The last stretch of a wait, slept on its own: a processor that has been
+// idle for tens of milliseconds takes about 80 us to wake (a virtual one
+// more), one that slept a millisecond about 30 us. Two sleeps, not a spin.
+inline constexpr uint64_t kFinalSliceUs = 1000;
+
+// Where the next slice of a wait from `nowUs` to `deadlineUs` ends: at most
+// `sliceMs` away (kNoIdleSliceMs: no limit), and never inside the final
+// slice except at the deadline itself. Returns `deadlineUs` when that is the
+// next stop.
+uint64_t NextSliceEndUs(uint64_t nowUs, uint64_t deadlineUs, uint32_t sliceMs = kIdleSliceMs);
 
 // The millisecond clock of the camera link.
 uint32_t NowMs();

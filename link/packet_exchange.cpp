@@ -29,6 +29,12 @@ void PacketLink::ClearCommand() {
 LinkResult PacketLink::SendCommand() {
   PurgeQueues(2);
   if (!transmitBuffer) return LinkResult::PortError;
+  // Everything but the write itself is done before the gap, so that the
+  // block leaves as soon as the gap ends.
+  std::memcpy(transmitBuffer.get(), commandBlock, kCommandBlockSize);
+  transmitCount = kCommandBlockSize;
+  const LinkResult ready = AwaitOutputEmpty(ToMs(kWriteBudget));
+  if (ready != LinkResult::Ok) return ready;
 
   // The camera needs the gap after the last exchange, counted to the
   // microsecond so that it is never short. The last exchange may lie ahead
@@ -40,11 +46,10 @@ LinkResult PacketLink::SendCommand() {
   const uint64_t nowUs = NowUs();
   if (targetUs > nowUs && targetUs - nowUs <= 2 * kGapUs) PauseUntilUs(targetUs);
 
-  std::memcpy(transmitBuffer.get(), commandBlock, kCommandBlockSize);
   int attempts = attemptsPerCommand;
-  for (;;) {
+  for (bool first = true;; first = false) {
     transmitCount = kCommandBlockSize;
-    const LinkResult written = WriteOut(ToMs(kWriteBudget));
+    const LinkResult written = first ? Transmit() : WriteOut(ToMs(kWriteBudget));
     if (written != LinkResult::Ok) return written;
 
     const LinkResult reply = AwaitReply(kAccept, kRefuse);

@@ -153,6 +153,11 @@ LinkResult PacketLink::SetBreak(int state) {
 }
 
 LinkResult PacketLink::WriteOut(uint32_t budgetMs) {
+  const LinkResult ready = AwaitOutputEmpty(budgetMs);
+  return ready == LinkResult::Ok ? Transmit() : ready;
+}
+
+LinkResult PacketLink::AwaitOutputEmpty(uint32_t budgetMs) {
   if (!port || !transmitBuffer) return LinkResult::PortError;
   QueueCounts counts;
   if (!port->ClearError(counts)) return LinkResult::PortError;
@@ -167,22 +172,27 @@ LinkResult PacketLink::WriteOut(uint32_t budgetMs) {
       if (!port->GetTimeouts(timeouts)) return LinkResult::PortError;
       timeouts.writeTotalMultiplier = ToMs(protocol::kWritePerByte);
       timeouts.writeTotalConstant = 0;
-      if (!port->SetTimeouts(timeouts)) return LinkResult::PortError;
-      // Returns once the bytes have left the driver, or after 50 ms a byte.
-      // Bytes that could not leave in that time (a line held by flow
-      // control, a stalled adapter) never reached the camera: that is a
-      // time-out like a reply that does not come, not a success.
-      const uint16_t count = ClampToBuffer(transmitCount);
-      size_t written = 0;
-      if (port->Write(transmitBuffer.get(), count, written)) {
-        return written >= count ? LinkResult::Ok : LinkResult::NoResponse;
-      }
-      port->ClearError(counts);
-      return LinkResult::PortError;
+      return port->SetTimeouts(timeouts) ? LinkResult::Ok : LinkResult::PortError;
     }
     if (ElapsedMs(start, NowMs()) >= limit) return LinkResult::NoResponse;
     PauseMs(1);
   }
+}
+
+LinkResult PacketLink::Transmit() {
+  if (!port || !transmitBuffer) return LinkResult::PortError;
+  // Returns once the bytes have left the driver, or after 50 ms a byte.
+  // Bytes that could not leave in that time (a line held by flow control, a
+  // stalled adapter) never reached the camera: that is a time-out like a
+  // reply that does not come, not a success.
+  const uint16_t count = ClampToBuffer(transmitCount);
+  size_t written = 0;
+  if (port->Write(transmitBuffer.get(), count, written)) {
+    return written >= count ? LinkResult::Ok : LinkResult::NoResponse;
+  }
+  QueueCounts counts;
+  port->ClearError(counts);
+  return LinkResult::PortError;
 }
 
 LinkResult PacketLink::ReadIn(uint32_t timeoutMs) {

@@ -33,6 +33,11 @@ class PacketLink : public CameraDevice {
   // 1 ms per byte still queued for the output queue to empty (NoResponse,
   // nothing written, if it does not); the write itself may take 50 ms a byte.
   LinkResult WriteOut(uint32_t budgetMs);
+  // WriteOut in two steps: the wait for an empty output queue (which also
+  // sets the write time-out), and the write itself. Nothing else writes in
+  // between, so the queue stays empty.
+  LinkResult AwaitOutputEmpty(uint32_t budgetMs);
+  LinkResult Transmit();
   // Reads expectedCount bytes into receptionBuffer within timeoutMs in total
   // and 30 ms between bytes. A short read is NoResponse; when at least one
   // byte came, expectedCount becomes the count and the input is discarded.

@@ -44,14 +44,21 @@ elif [[ -n "$desktop" ]]; then
   run desktop-start "$desktop"
 fi
 
+# The Windows section is made by windows.sh's benchmarks; keep it.
+windows_section=$(sed -n '/^## jt605fw-cli.exe under Wine/,$p' "$here/bench/RESULTS.md" 2>/dev/null || true)
 {
   echo "# Benchmark results"
   echo
   echo "Made by \`scripts/bench.sh$([[ $quick == 1 ]] && echo ' --quick')\` on $(date -u '+%Y-%m-%d') ($(nproc) CPUs, $(uname -r))."
   echo "Targets: jt605fw-cli download wall/floor <= 1.005 unpaced and <= 1.003 paced, CPU <= 0.5% of"
   echo "wall; the desktop program wall/floor <= 1.02 paced, CPU <= 0.5%; peak memory jt605fw-cli <= 20 MB,"
-  echo "jt605fw <= 120 MB. docs/hardening.md explains each column."
+  echo "jt605fw <= 120 MB; mean gap <= 100.2 ms, none under 100.0 ms (the shortest of all gaps, the mean"
+  echo "of the transfer's). docs/hardening.md explains each column."
   echo
   "$bench" table "$results" || true
+  if [[ -n "$windows_section" ]]; then
+    echo
+    echo "$windows_section"
+  fi
 } >"$here/bench/RESULTS.md"
 cat "$here/bench/RESULTS.md"

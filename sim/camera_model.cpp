@@ -47,6 +47,12 @@ CameraModel::CameraModel(CameraOptions o)
   status = BuildStatusBlock(options.status);
 }
 
+bool CameraModel::EarliestNextCommandUs(uint64_t& us) const {
+  if (!haveGapReference) return false;
+  us = gapReferenceUs + lastWriteLateUs + kRequiredGapUs;
+  return true;
+}
+
 uint64_t CameraModel::ByteTimeUs(uint32_t baud, size_t count) const {
   return options.lineTimed ? LineUs(baud, count) : 0;
 }
@@ -61,13 +67,13 @@ std::vector<Transmission> CameraModel::OnHostBytes(std::span<const uint8_t> byte
   return all;
 }
 
-std::vector<Transmission> CameraModel::OnHostByte(uint8_t byte, uint64_t atUs, uint32_t hostBaud) {
+std::vector<Transmission> CameraModel::OnHostByte(uint8_t byte, uint64_t atUs, uint32_t hostBaudOfByte) {
   out.clear();
   if (record.hostBytes == 0) record.firstByteUs = atUs;
   record.lastByteUs = atUs;
   record.hostBytes++;
-  record.hostLineUs += LineUs(hostBaud, 1);
-  if (!SameSpeed(hostBaud, cameraBaud)) {
+  record.hostLineUs += LineUs(hostBaudOfByte, 1);
+  if (!SameSpeed(hostBaudOfByte, cameraBaud)) {
     record.droppedBytes++;
     return {};
   }
@@ -80,6 +86,7 @@ std::vector<Transmission> CameraModel::OnHostByte(uint8_t byte, uint64_t atUs, u
   }
   lastByteUs = atUs;
   haveLastByte = true;
+  dispatchBaud = hostBaudOfByte;
   Dispatch(byte, atUs);
   return std::move(out);
 }
@@ -118,7 +125,8 @@ void CameraModel::Reset() {
 }
 
 void CameraModel::Idle(uint8_t byte, uint64_t atUs) {
-  if (pending.empty()) pendingFirstUs = atUs;
+  // A byte has arrived when its stop bit ends; it started a byte time before.
+  if (pending.empty()) pendingStartUs = atUs - std::min(atUs, ByteTimeUs(dispatchBaud));
   pending.push_back(byte);
   size_t n = pending.size();
   bool handshake = updateMode && pending[0] == static_cast<uint8_t>(kHandshakeRequest[0]);
@@ -134,7 +142,7 @@ void CameraModel::Idle(uint8_t byte, uint64_t atUs) {
     if (n < kCommandBlockSize) return;
     framingBroken = pending[1] != 0 || pending[6] != 0 || pending[7] != kEndOfBlock;
     if (!framingBroken) {
-      CommandBlock(pendingFirstUs, atUs);
+      CommandBlock(pendingStartUs, atUs);
       return;
     }
   }
@@ -145,7 +153,7 @@ void CameraModel::Idle(uint8_t byte, uint64_t atUs) {
   for (uint8_t b : rest) Dispatch(b, atUs);
 }
 
-void CameraModel::CommandBlock(uint64_t firstAtUs, uint64_t atUs) {
+void CameraModel::CommandBlock(uint64_t firstStartUs, uint64_t atUs) {
   std::array<uint8_t, kCommandBlockSize> block;
   std::copy(pending.begin(), pending.end(), block.begin());
   pending.clear();
@@ -154,15 +162,23 @@ void CameraModel::CommandBlock(uint64_t firstAtUs, uint64_t atUs) {
   record.commands[op]++;
 
   if (haveGapReference) {
-    // Counted from when the exchange's last answer really went out: the host
-    // cannot see it earlier. The answer that ends an exchange is the last
-    // one written before the host's next block.
-    int64_t gap = static_cast<int64_t>(firstAtUs) - static_cast<int64_t>(gapReferenceUs + lastWriteLateUs);
+    // The quiet time on the line: from the end of the last byte of the
+    // exchange's last answer, as it really went out (the host cannot see it
+    // earlier; the answer that ends an exchange is the last one written
+    // before the host's next block), to the start of the block's first byte.
+    int64_t gap = static_cast<int64_t>(firstStartUs) - static_cast<int64_t>(gapReferenceUs + lastWriteLateUs);
     record.gapsChecked++;
     record.gapTotalUs += gap;
     if (record.minGapUs < 0 || gap < record.minGapUs) record.minGapUs = gap;
     // No allowance: the host counts the gap to the microsecond.
     if (gap < static_cast<int64_t>(kRequiredGapUs)) record.gapViolations++;
+    // The transfer's gaps are those where the host waits the protocol's
+    // minimum and nothing else; the connection's lie inside longer pauses.
+    if (updateMode && (op == kOpBeginDownload || record.downloadBegun)) {
+      record.transferGapsChecked++;
+      record.transferGapTotalUs += gap;
+      if (record.transferMinGapUs < 0 || gap < record.transferMinGapUs) record.transferMinGapUs = gap;
+    }
   }
 
   if (silent) return;
@@ -193,7 +209,7 @@ void CameraModel::CommandBlock(uint64_t firstAtUs, uint64_t atUs) {
       // The acceptance still goes out at the old speed; the host follows
       // once it has read it, and no completion byte comes.
       haveGapReference = true;
-      gapReferenceUs = lastSendStartUs;
+      gapReferenceUs = lastSendEndUs;
       cameraBaud = kCameraBaud[speedCode];
       record.cameraBaud = cameraBaud;
       record.speedChanges++;
@@ -353,11 +369,10 @@ void CameraModel::Handshake(uint64_t atUs) {
 uint64_t CameraModel::Send(uint64_t atUs, std::vector<uint8_t> bytes, bool withBusy) {
   if (withBusy && options.faults.busy > 0) bytes.insert(bytes.begin(), options.faults.busy, kBusy);
   uint64_t start = std::max(atUs, transmitterFreeUs);
-  uint64_t lastStart = start + ByteTimeUs(cameraBaud, bytes.size() - 1);
   transmitterFreeUs = start + ByteTimeUs(cameraBaud, bytes.size());
   record.cameraBytes += bytes.size();
   record.cameraLineUs += LineUs(cameraBaud, bytes.size());
   out.push_back(Transmission{start, cameraBaud, std::move(bytes)});
-  lastSendStartUs = lastStart;
-  return lastStart;
+  lastSendEndUs = transmitterFreeUs;
+  return transmitterFreeUs;
 }

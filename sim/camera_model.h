@@ -40,6 +40,10 @@ class CameraModel {
     lastWriteLateUs = us;
   }
 
+  // The earliest moment the host may send its next command block: the gap
+  // after the last exchange's end; false before the first exchange.
+  bool EarliestNextCommandUs(uint64_t& us) const;
+
   uint32_t CameraBaud() const { return cameraBaud; }
   bool InUpdateMode() const { return updateMode; }
   const SimRecord& Record() const { return record; }
@@ -64,7 +68,7 @@ class CameraModel {
 
   void Dispatch(uint8_t byte, uint64_t atUs);
   void Idle(uint8_t byte, uint64_t atUs);
-  void CommandBlock(uint64_t firstAtUs, uint64_t atUs);
+  void CommandBlock(uint64_t firstStartUs, uint64_t atUs);
   void Handshake(uint64_t atUs);
   void StatusAck(uint8_t byte, uint64_t atUs);
   void PacketByte(uint8_t byte, uint64_t atUs);
@@ -75,7 +79,8 @@ class CameraModel {
   // Sends the completion byte, which also ends the exchange; returns the byte.
   uint8_t Complete(uint8_t opcode, uint64_t atUs, uint8_t byte = camera_protocol::kCompleted);
   void SendStatusPacket(uint64_t atUs, bool leadIn);
-  // Queues bytes on the camera's transmitter; returns when the last starts.
+  // Queues bytes on the camera's transmitter; returns when the last has
+  // left (its stop bit ends).
   uint64_t Send(uint64_t atUs, std::vector<uint8_t> bytes, bool withBusy = false);
   void FinishBlock(uint64_t atUs);
   void StoreBlock();
@@ -91,15 +96,16 @@ class CameraModel {
   bool silent = false;
   uint32_t cameraBaud = 9600;
   std::vector<uint8_t> pending;  // the block, handshake or packet being collected
-  uint64_t pendingFirstUs = 0;
+  uint64_t pendingStartUs = 0;  // when the first byte of `pending` started
   uint64_t lastByteUs = 0;
   bool haveLastByte = false;
   int currentBlock = -1;
   bool haveGapReference = false;
-  uint64_t gapReferenceUs = 0;   // when the last exchange ended, as planned
+  uint64_t gapReferenceUs = 0;   // when the last exchange's last byte ended, as planned
   uint64_t lastWriteLateUs = 0;  // how much later than planned it really went out
   uint64_t transmitterFreeUs = 0;
-  uint64_t lastSendStartUs = 0;
+  uint64_t lastSendEndUs = 0;
+  uint32_t dispatchBaud = 9600;  // the speed of the host byte being dispatched
   int commandBlocksSeen = 0;
   int statusPacketsBad = 0;
   int statusAbandoned = 0;

@@ -87,6 +87,9 @@ std::string SummaryJson(const SimRecord& r) {
   w.Int("gap_violations", r.gapViolations);
   w.Int("min_gap_us", r.minGapUs);
   w.Int("gap_total_us", r.gapTotalUs);
+  w.Int("transfer_gaps_checked", r.transferGapsChecked);
+  w.Int("transfer_min_gap_us", r.transferMinGapUs);
+  w.Int("transfer_gap_total_us", r.transferGapTotalUs);
   w.UInt("dropped_bytes", r.droppedBytes);
   w.UInt("host_bytes", r.hostBytes);
   w.UInt("camera_bytes", r.cameraBytes);

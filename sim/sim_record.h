@@ -18,6 +18,11 @@ struct SimRecord {
   int gapViolations = 0;
   int64_t minGapUs = -1;             // shortest gap seen; -1 before the first
   int64_t gapTotalUs = 0;            // all gaps checked, added up
+  // The same for the gaps before the transfer's commands (from 0x1E on),
+  // where the host waits the minimum gap and nothing longer.
+  int transferGapsChecked = 0;
+  int64_t transferMinGapUs = -1;
+  int64_t transferGapTotalUs = 0;
   uint64_t droppedBytes = 0;         // arrived while host and camera speeds differed
   uint64_t hostBytes = 0, cameraBytes = 0;
   uint64_t hostLineUs = 0, cameraLineUs = 0;  // line time of those bytes at their speed

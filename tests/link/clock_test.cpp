@@ -124,4 +124,35 @@ TEST(SystemClock, ZeroPauseReturnsAFreshReadingAtOnce) {
   EXPECT_LE(ElapsedMs(before, after), 5u);
 }
 
+// A long wait is cut into idle slices, and its last millisecond is a slice
+// of its own, so the wake at the deadline follows a short sleep.
+TEST(WaitSlices, TheFinalMillisecondIsSleptOnItsOwn) {
+  const struct {
+    uint64_t nowUs, deadlineUs, nextUs;
+  } cases[] = {
+      {0, 100'000, 25'000},          // a whole idle slice first
+      {80'000, 100'000, 99'000},     // the slice stops short of the final one
+      {98'500, 100'000, 99'000},     // up to the final slice
+      {99'000, 100'000, 100'000},    // the final slice: to the deadline
+      {99'700, 100'000, 100'000},
+      {100'000, 100'000, 100'000},   // due already
+      {0, 500, 500},                 // a wait shorter than the final slice
+      {0, 1'500, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nowUs << " -> " << c.deadlineUs);
+    EXPECT_EQ(NextSliceEndUs(c.nowUs, c.deadlineUs), c.nextUs);
+  }
+}
+
+// Without a hook there is nothing to run between slices: the wait is one
+// sleep to the final slice and one to the deadline; a terminal's longer
+// slice is kept as asked.
+TEST(WaitSlices, TheHooksOwnSliceOrNoneDecidesTheLength) {
+  EXPECT_EQ(NextSliceEndUs(0, 100'000, kNoIdleSliceMs), 99'000u);
+  EXPECT_EQ(NextSliceEndUs(99'000, 100'000, kNoIdleSliceMs), 100'000u);
+  EXPECT_EQ(NextSliceEndUs(0, 1'000'000, 100), 100'000u);
+  EXPECT_EQ(NextSliceEndUs(0, 100'000, 100), 99'000u);
+}
+
 }  // namespace

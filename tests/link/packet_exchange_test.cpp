@@ -103,6 +103,23 @@ TEST_F(ExchangeTest, GapIsCountedToTheMicrosecondFromTheCompletion) {
   }
 }
 
+// The purge, the queue counts and the time-outs cost time on a real driver;
+// done after the gap they would hold the block back past its end.
+TEST_F(ExchangeTest, TheBlockLeavesTheMomentTheGapEnds) {
+  ScriptedPeer camera(line);
+  camera.ExpectCommand(kOpStatus).Answer({kAccept});
+  line.DeliverAfterMs(1, {kCompleted}, 0);
+  ASSERT_EQ(link.AwaitCompletion(3000), LinkResult::Ok);
+  const uint64_t completedUs = line.GetClock().NowUs();
+  line.SetCallCostUs(1, 40);
+  EXPECT_EQ(link.SendCommand(), LinkResult::Ok);
+  const auto writes = EventsOf(Kind::HostBytes);
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back().atUs - completedUs, 100'000u)
+      << "expected the block 100.000 ms after the completion, got " << (writes.back().atUs - completedUs) / 1000.0
+      << " ms";
+}
+
 TEST_F(ExchangeTest, GapHoldsAcrossTheWrapOfTheClock) {
   VirtualClock wrapClock(0xFFFFFFB0u);
   FakeLine wrapLine(wrapClock);

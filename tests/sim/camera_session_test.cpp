@@ -114,6 +114,71 @@ TEST(SimGapCheckTest, CountsFromWhenTheLastAnswerReallyWentOut) {
   }
 }
 
+// Bytes that start leaving the host at `startUs`, one after the other at
+// `baud`; returns when the last byte of the camera's answers has ended.
+uint64_t FeedTimed(CameraModel& model, const Bytes& bytes, uint64_t startUs, uint32_t baud) {
+  uint64_t lineEndUs = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint64_t arrivedUs = startUs + model.ByteTimeUs(baud, i + 1);  // at its stop bit
+    for (const auto& tx : model.OnHostByte(bytes[i], arrivedUs, baud))
+      lineEndUs = std::max(lineEndUs, tx.atUs + model.ByteTimeUs(tx.baud, tx.bytes.size()));
+  }
+  return lineEndUs;
+}
+
+// With line time the gap is the quiet time on the line: from the stop bit of
+// the completion byte to the start bit of the next block, not from the
+// completion's start or to the first byte's arrival (each a byte time more).
+TEST(SimGapCheckTest, OnATimedLineCountsTheQuietTimeBetweenTheBytes) {
+  const struct {
+    uint64_t quietUs;
+    int violations;
+  } cases[] = {{100'000, 0}, {100'250, 0}, {99'999, 1}, {99'000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quietUs);
+    CameraModel model;  // line-timed
+    ASSERT_GT(model.ByteTimeUs(9600), 1000u);
+    const uint64_t packetEndUs = FeedTimed(model, Block(kOpStatus), 1'000'000, 9600);
+    const uint64_t completionEndUs = FeedTimed(model, {kPacketOk}, packetEndUs, 9600);
+    FeedTimed(model, Block(kOpUpdateMode), completionEndUs + c.quietUs, 9600);
+    const SimRecord& r = model.Record();
+    ASSERT_EQ(r.gapsChecked, 1);
+    EXPECT_EQ(r.minGapUs, int64_t(c.quietUs));
+    EXPECT_EQ(r.gapViolations, c.violations);
+  }
+}
+
+// The simulator wakes shortly before this moment, so its own wake-up from a
+// long idle does not land in the gap it measures.
+TEST(SimGapCheckTest, KnowsWhenTheNextBlockMayComeAtTheEarliest) {
+  CameraModel model;
+  uint64_t earliestUs = 0;
+  EXPECT_FALSE(model.EarliestNextCommandUs(earliestUs));
+  const uint64_t packetEndUs = FeedTimed(model, Block(kOpStatus), 1'000'000, 9600);
+  const uint64_t completionEndUs = FeedTimed(model, {kPacketOk}, packetEndUs, 9600);
+  ASSERT_TRUE(model.EarliestNextCommandUs(earliestUs));
+  EXPECT_EQ(earliestUs, completionEndUs + 100'000);
+  model.NoteLateWrite(700);  // the completion went out this late
+  ASSERT_TRUE(model.EarliestNextCommandUs(earliestUs));
+  EXPECT_EQ(earliestUs, completionEndUs + 100'700);
+}
+
+// The transfer's gaps, where the host waits the minimum and nothing longer,
+// are also counted on their own: the connection's longer pauses do not
+// raise their mean.
+TEST(SimGapCheckTest, CountsTheTransfersGapsApart) {
+  Session s(UpdateMode());
+  s.Send(Speed(1));
+  s.Send(Speed(1), 600'000);
+  s.Send(Block(kOpBeginDownload), 100'200);
+  s.Send(Block(kOpFirmwareBlock, 0), 100'100);
+  const SimRecord& r = s.model.Record();
+  EXPECT_EQ(r.gapsChecked, 3);
+  EXPECT_EQ(r.transferGapsChecked, 2);
+  EXPECT_EQ(r.transferGapTotalUs, 200'300);
+  EXPECT_EQ(r.transferMinGapUs, 100'100);
+}
+
 TEST(SimGapCheckTest, TheSpeedAcceptanceEndsItsExchangeAndHandshakesDoNotCount) {
   Session s(UpdateMode());
   s.Send(Speed(1));  // first command: nothing to measure from

@@ -50,6 +50,7 @@ struct FakeLine::PortState {
   std::deque<OutByte> output;
   uint64_t lastLeaveUs = 0;
   uint32_t stuck = 0;
+  uint64_t callCostUs = 0;
   std::map<Call, Failure> failures;
   std::vector<uint8_t> hostBytes;
 };
@@ -151,6 +152,7 @@ class FakeLine::Device : public SerialDevice {
       lastError = EIO;
       return false;
     }
+    if (call != Call::Read && call != Call::Write) line->clock.AdvanceUs(State().callCostUs);
     int error = 0;
     if (line->TakeFailure(port, call, error)) {
       lastError = error;
@@ -275,6 +277,8 @@ void FakeLine::CloseDevice(int port) {
   s.device = nullptr;
   Record(Event{Event::Kind::Close, port, clock.NowUs(), {}});
 }
+
+void FakeLine::SetCallCostUs(int port, uint64_t us) { State(port).callCostUs = us; }
 
 bool FakeLine::TakeFailure(int port, Call call, int& error) {
   auto& failures = State(port).failures;

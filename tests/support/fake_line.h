@@ -66,6 +66,10 @@ class FakeLine : public SerialBackend {
   void FailCall(int port, Call call, int times, int error = 5 /* EIO */);
   // `bytes` sit in the output queue and never leave (a stuck driver).
   void SetStuckOutput(int port, uint32_t bytes);
+  // Every call but Read and Write takes this long (a driver's ioctl on a
+  // busy machine), so that a test sees what the link does between a pause
+  // and its write.
+  void SetCallCostUs(int port, uint64_t us);
   // The driver counts line errors, these so far.
   void SetLineErrors(int port, const LineErrorCounts& counts);
 
