@@ -51,7 +51,9 @@ void InstallEventPasses() {
   // A fresh hook serves its first wait at once.
   lastEventPass = {};
   lastPassServedEvents = true;
-  SetIdleHook(ProcessWindowEvents);
+  // A wait need not wake more often than a quiet pass may run: every wake
+  // costs CPU for the whole of a download that has nothing to repaint.
+  SetIdleHook(ProcessWindowEvents, kQuietEventPassGap.count());
 }
 
 }  // namespace
