@@ -43,15 +43,8 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
 }  // namespace
 
 int RunPtyCamera(const SimArgs& args) {
-  std::string name, error;
-  const int master = OpenCameraPty(args.linkPath, name, error);
-  if (master < 0) {
-    std::fprintf(stderr, "jt605sim: %s\n", error.c_str());
-    return 1;
-  }
-  CatchStopSignals();
-  std::printf("%s\n", name.c_str());
-  std::fflush(stdout);
+  const int master = AnnounceCameraPty(args.linkPath);
+  if (master < 0) return 1;
 
   // Answers are timed to the microsecond, paced or not; the default 50 us
   // slack of the timer would make each one late and add up over thousands of

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 int OpenCameraPty(const std::string& linkPath, std::string& name, std::string& error) {
@@ -78,3 +79,16 @@ void CatchStopSignals() {
 }
 
 bool StopRequested() { return stopRequested != 0; }
+
+int AnnounceCameraPty(const std::string& linkPath) {
+  std::string name, error;
+  const int master = OpenCameraPty(linkPath, name, error);
+  if (master < 0) {
+    std::fprintf(stderr, "jt605sim: %s\n", error.c_str());
+    return -1;
+  }
+  CatchStopSignals();
+  std::printf("%s\n", name.c_str());
+  std::fflush(stdout);
+  return master;
+}

@@ -13,6 +13,11 @@
 // Returns the master, or -1 with the reason in `error`.
 int OpenCameraPty(const std::string& linkPath, std::string& name, std::string& error);
 
+// How a camera program starts: the pty opened as above, the stop signals
+// caught, and the slave's path as the first line on stdout (what the host's
+// scripts wait for). Returns the master, or -1 after saying why on stderr.
+int AnnounceCameraPty(const std::string& linkPath);
+
 // While no one holds the slave open the master polls as hung up at once;
 // this much rest keeps the wait from spinning.
 inline constexpr uint64_t kNoHostBackoffUs = 10'000;

@@ -43,15 +43,8 @@ int RunReplayCamera(const SimArgs& args) {
     return kBadTraceExitCode;
   }
 
-  std::string name;
-  const int master = OpenCameraPty(args.linkPath, name, error);
-  if (master < 0) {
-    std::fprintf(stderr, "jt605sim: %s\n", error.c_str());
-    return 1;
-  }
-  CatchStopSignals();
-  std::printf("%s\n", name.c_str());
-  std::fflush(stdout);
+  const int master = AnnounceCameraPty(args.linkPath);
+  if (master < 0) return 1;
 
   ReplayPlayer player(std::move(script));
   std::deque<ReplayPlayer::Answer> outgoing;
