@@ -25,12 +25,15 @@ echo "package: $(basename "$deb")"
 
 echo "== lintian"
 # lintian warns when run as root and goes on; that line is not about the package.
-if ! lintian --fail-on error,warning "$deb" >"$work/lintian.out" 2>"$work/lintian.err"; then
+# -I lists the informational tags too: the programs must carry Debian's
+# hardening (checked calls, read-only relocations), which only those show.
+if ! lintian -I --fail-on error,warning "$deb" >"$work/lintian.out" 2>"$work/lintian.err"; then
   fail "lintian"
 fi
 cat "$work/lintian.out"
 grep -v 'running with root privileges is not recommended' "$work/lintian.err" || true
 grep -qE '^[EW]: ' "$work/lintian.out" && fail "lintian reports errors or warnings"
+grep -qE '^I: .* hardening-' "$work/lintian.out" && fail "the programs lack hardening"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
