@@ -38,3 +38,25 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/jt605fw-cli
 if(JT605FW_BUILD_SHELL)
   install(FILES ${packaging_out}/${JT605FW_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
+jt605fw_configure_without_first_line(${CMAKE_CURRENT_LIST_DIR}/lintian-overrides.in ${packaging_out}/lintian-overrides)
+install(FILES ${packaging_out}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME})
+
+# Debian strips its programs of the compiler's .comment notes as well
+# (dh_strip); the plain strip CPack runs keeps them. These rules run after
+# the programs' own, which strip them.
+install(CODE "set(jt605fw_strip \"${CMAKE_STRIP}\")
+set(jt605fw_bindir \"${CMAKE_INSTALL_BINDIR}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP AND jt605fw_strip)
+    foreach(program jt605fw jt605fw-cli jt605sim)
+      set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${jt605fw_bindir}/${program}")
+      if(EXISTS "${path}")
+        execute_process(COMMAND "${jt605fw_strip}" --remove-section=.comment "${path}" RESULT_VARIABLE status)
+        if(NOT status EQUAL 0)
+          message(FATAL_ERROR "cannot remove .comment from ${path}")
+        endif()
+      endif()
+    endforeach()
+  endif()
+]])

@@ -26,7 +26,8 @@ echo "package: $(basename "$deb")"
 echo "== lintian"
 # lintian warns when run as root and goes on; that line is not about the package.
 # -I lists the informational tags too: the programs must carry Debian's
-# hardening (checked calls, read-only relocations), which only those show.
+# hardening (checked calls, read-only relocations) and be stripped as
+# Debian strips, which only those show.
 if ! lintian -I --fail-on error,warning "$deb" >"$work/lintian.out" 2>"$work/lintian.err"; then
   fail "lintian"
 fi
@@ -34,6 +35,7 @@ cat "$work/lintian.out"
 grep -v 'running with root privileges is not recommended' "$work/lintian.err" || true
 grep -qE '^[EW]: ' "$work/lintian.out" && fail "lintian reports errors or warnings"
 grep -qE '^I: .* hardening-' "$work/lintian.out" && fail "the programs lack hardening"
+grep -qE '^I: .* binary-has-unneeded-section' "$work/lintian.out" && fail "the programs are not stripped as Debian strips"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -41,7 +43,7 @@ for path in \
   usr/bin/jt605fw usr/bin/jt605fw-cli usr/bin/jt605sim \
   usr/share/doc/jt605fw/copyright usr/share/doc/jt605fw/changelog.gz \
   usr/share/man/man1/jt605fw.1.gz usr/share/man/man1/jt605fw-cli.1.gz usr/share/man/man1/jt605sim.1.gz \
-  usr/share/bash-completion/completions/jt605fw-cli \
+  usr/share/bash-completion/completions/jt605fw-cli usr/share/lintian/overrides/jt605fw \
   usr/share/metainfo/io.github.jt605fw.jt605fw.metainfo.xml \
   usr/share/applications/io.github.jt605fw.jt605fw.desktop \
   usr/share/icons/hicolor/32x32/apps/jt605fw.png usr/share/icons/hicolor/48x48/apps/jt605fw.png \
