@@ -5,9 +5,13 @@
 #include <chrono>
 #include <thread>
 
+#include "link/wake_lead.h"
+
 namespace {
 
 // Sleeps rather than spins: a download lasts minutes and must not hold a core.
+// Only the last few microseconds of a wait, at most kMaxWakeLeadUs, are
+// watched on the clock.
 class SystemClock final : public Clock {
  public:
   uint64_t NowUs() const override {
@@ -28,12 +32,33 @@ class SystemClock final : public Clock {
       const uint64_t now = NowUs();
       if (now >= deadlineUs) return;
       const uint64_t stop = NextSliceEndUs(now, deadlineUs, IdleSliceMs());
-      std::this_thread::sleep_until(std::chrono::steady_clock::time_point{std::chrono::microseconds(stop)});
+      if (stop == deadlineUs) return SleepFinalSlice(now, deadlineUs);
+      SleepUntil(stop);
       const uint64_t woke = NowUs();
       if (woke >= deadlineUs) return;
-      if (stop != deadlineUs && deadlineUs - woke > kFinalSliceUs) RunIdleHook();
+      if (deadlineUs - woke > kFinalSliceUs) RunIdleHook();
     }
   }
+
+ private:
+  static void SleepUntil(uint64_t us) {
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point{std::chrono::microseconds(us)});
+  }
+
+  // Aims the wake-up the system's usual lateness before the deadline and
+  // watches the clock for what is left when it comes early; never returns
+  // before the deadline.
+  void SleepFinalSlice(uint64_t now, uint64_t deadlineUs) {
+    const uint64_t aim = deadlineUs - std::min(lead_.LeadUs(), deadlineUs - now);
+    if (aim > now) {
+      SleepUntil(aim);
+      lead_.Note(NowUs() - aim);
+    }
+    while (NowUs() < deadlineUs) {
+    }
+  }
+
+  WakeLead lead_;
 };
 
 SystemClock systemClock;

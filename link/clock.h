@@ -46,7 +46,9 @@ uint32_t IdleSliceMs();
 inline constexpr uint64_t kClockUsPerMs = 1000;
 // The last stretch of a wait, slept on its own: a processor that has been
 // idle for tens of milliseconds takes about 80 us to wake (a virtual one
-// more), one that slept a millisecond about 30 us. Two sleeps, not a spin.
+// more), one that slept a millisecond about 30 us. That last sleep aims
+// early by the lateness the system usually shows (link/wake_lead.h) and the
+// clock is watched for what is left, at most kMaxWakeLeadUs.
 inline constexpr uint64_t kFinalSliceUs = 1000;
 
 // Where the next slice of a wait from `nowUs` to `deadlineUs` ends: at most
