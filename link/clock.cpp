@@ -2,6 +2,7 @@
 #include "link/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -41,8 +42,16 @@ class SystemClock final : public Clock {
   }
 
  private:
-  static void SleepUntil(uint64_t us) {
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point{std::chrono::microseconds(us)});
+  // Never returns before `us`. A sleep that ended before its point shows a
+  // system that counts sleeps in whole milliseconds and cuts shorter ones to
+  // nothing; from then on each sleep is asked in whole milliseconds, so a
+  // sub-millisecond rest is a short sleep there too, not a spin.
+  void SleepUntil(uint64_t us) {
+    for (uint64_t now = NowUs(); now < us; now = NowUs()) {
+      const bool whole = wholeMilliseconds_.load(std::memory_order_relaxed);
+      std::this_thread::sleep_for(std::chrono::microseconds(SleepAskUs(now, us, whole)));
+      if (!whole && NowUs() < us) wholeMilliseconds_.store(true, std::memory_order_relaxed);
+    }
   }
 
   // Aims the wake-up the system's usual lateness before the deadline and
@@ -59,6 +68,7 @@ class SystemClock final : public Clock {
   }
 
   WakeLead lead_;
+  std::atomic<bool> wholeMilliseconds_{false};
 };
 
 SystemClock systemClock;
@@ -67,6 +77,13 @@ IdleHook idleHook = nullptr;
 uint32_t idleSliceMs = kNoIdleSliceMs;
 
 }  // namespace
+
+uint64_t SleepAskUs(uint64_t nowUs, uint64_t untilUs, bool wholeMilliseconds) {
+  if (untilUs <= nowUs) return 0;
+  const uint64_t rest = untilUs - nowUs;
+  if (!wholeMilliseconds) return rest;
+  return (rest + kClockUsPerMs - 1) / kClockUsPerMs * kClockUsPerMs;
+}
 
 uint64_t NextSliceEndUs(uint64_t nowUs, uint64_t deadlineUs, uint32_t sliceMs) {
   if (deadlineUs <= nowUs + kFinalSliceUs) return deadlineUs;

@@ -51,6 +51,14 @@ inline constexpr uint64_t kClockUsPerMs = 1000;
 // clock is watched for what is left, at most kMaxWakeLeadUs.
 inline constexpr uint64_t kFinalSliceUs = 1000;
 
+// How long to ask the system to sleep from `nowUs` to reach `untilUs`. Some
+// systems count sleeps in whole milliseconds and cut what is asked down to
+// them (MinGW's: anything under 1 ms returns at once); there
+// (`wholeMilliseconds`) the rest is rounded up to whole milliseconds, so a
+// short rest is one short sleep rather than a spin of sleeps that return at
+// once.
+uint64_t SleepAskUs(uint64_t nowUs, uint64_t untilUs, bool wholeMilliseconds);
+
 // Where the next slice of a wait from `nowUs` to `deadlineUs` ends: at most
 // `sliceMs` away (kNoIdleSliceMs: no limit), and never inside the final
 // slice except at the deadline itself. Returns `deadlineUs` when that is the

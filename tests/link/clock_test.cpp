@@ -155,4 +155,22 @@ TEST(WaitSlices, TheHooksOwnSliceOrNoneDecidesTheLength) {
   EXPECT_EQ(NextSliceEndUs(0, 100'000, 100), 99'000u);
 }
 
+// Where sleeps come in whole milliseconds, a rest under one is asked as one
+// (asked as it is, it would return at once and the wait would spin).
+TEST(SleepAsk, WholeMillisecondsRoundUpTheRest) {
+  const struct {
+    uint64_t nowUs, untilUs;
+    bool whole;
+    uint64_t askUs;
+  } cases[] = {
+      {0, 900, false, 900},       {0, 900, true, 1'000},     {0, 1'000, true, 1'000},
+      {0, 1'001, true, 2'000},    {1, 25'000, true, 25'000}, {0, 24'999, false, 24'999},
+      {5'000, 5'000, true, 0},    {6'000, 5'000, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nowUs << " -> " << c.untilUs << (c.whole ? " whole" : ""));
+    EXPECT_EQ(SleepAskUs(c.nowUs, c.untilUs, c.whole), c.askUs);
+  }
+}
+
 }  // namespace
