@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "cli/console.h"
+#include "link/clock.h"
 #include "platform/win32/utf8.h"
+#include "platform/win32/win32_sleep.h"
 #include "platform/win32/win32_serial_backend.h"
 
 namespace {
@@ -75,6 +77,7 @@ void Prepare() {
   ::SetConsoleOutputCP(CP_UTF8);
   // The default 15.6 ms timer would stretch every short wait of the protocol.
   if (::timeBeginPeriod(1) == TIMERR_NOERROR) std::atexit(EndTimerPeriod);
+  SetSystemSleep(Win32SleepUs);
   runEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atexit([] {
     if (runEnded) ::SetEvent(runEnded);

@@ -32,7 +32,8 @@ class SystemClock final : public Clock {
     for (;;) {
       const uint64_t now = NowUs();
       if (now >= deadlineUs) return;
-      const uint64_t stop = NextSliceEndUs(now, deadlineUs, IdleSliceMs());
+      const uint64_t stop =
+          NextSliceEndUs(now, deadlineUs, IdleSliceMs(), wholeMilliseconds_.load(std::memory_order_relaxed));
       if (stop == deadlineUs) return SleepFinalSlice(now, deadlineUs);
       SleepUntil(stop);
       const uint64_t woke = NowUs();
@@ -49,7 +50,7 @@ class SystemClock final : public Clock {
   void SleepUntil(uint64_t us) {
     for (uint64_t now = NowUs(); now < us; now = NowUs()) {
       const bool whole = wholeMilliseconds_.load(std::memory_order_relaxed);
-      std::this_thread::sleep_for(std::chrono::microseconds(SleepAskUs(now, us, whole)));
+      sleep_.load(std::memory_order_relaxed)(SleepAskUs(now, us, whole));
       if (!whole && NowUs() < us) wholeMilliseconds_.store(true, std::memory_order_relaxed);
     }
   }
@@ -67,8 +68,15 @@ class SystemClock final : public Clock {
     }
   }
 
+  static void StandardSleep(uint64_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
+ public:
+  void SetSleep(SystemSleep sleep) { sleep_.store(sleep ? sleep : StandardSleep, std::memory_order_relaxed); }
+
+ private:
   WakeLead lead_;
   std::atomic<bool> wholeMilliseconds_{false};
+  std::atomic<SystemSleep> sleep_{StandardSleep};
 };
 
 SystemClock systemClock;
@@ -85,14 +93,20 @@ uint64_t SleepAskUs(uint64_t nowUs, uint64_t untilUs, bool wholeMilliseconds) {
   return (rest + kClockUsPerMs - 1) / kClockUsPerMs * kClockUsPerMs;
 }
 
-uint64_t NextSliceEndUs(uint64_t nowUs, uint64_t deadlineUs, uint32_t sliceMs) {
+uint64_t NextSliceEndUs(uint64_t nowUs, uint64_t deadlineUs, uint32_t sliceMs, bool wholeMilliseconds) {
   if (deadlineUs <= nowUs + kFinalSliceUs) return deadlineUs;
+  if (wholeMilliseconds) {
+    const uint64_t sliceUs = uint64_t{sliceMs} * kClockUsPerMs;
+    return deadlineUs - nowUs <= sliceUs ? deadlineUs : nowUs + sliceUs;
+  }
   return std::min(deadlineUs - kFinalSliceUs, nowUs + uint64_t{sliceMs} * kClockUsPerMs);
 }
 
 Clock& CurrentClock() { return installedClock != nullptr ? *installedClock : systemClock; }
 
 void SetClock(Clock* clock) { installedClock = clock; }
+
+void SetSystemSleep(SystemSleep sleep) { systemClock.SetSleep(sleep); }
 
 void SetIdleHook(IdleHook hook, uint32_t sliceMs) {
   idleHook = hook;

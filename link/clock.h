@@ -24,6 +24,13 @@ class Clock {
 
 // The clock in force; the monotonic system clock unless a test set another.
 Clock& CurrentClock();
+
+// How the system clock sleeps: at least `us` microseconds, as little more as
+// the system allows. The standard library's sleep unless a program installs
+// its system's own (nullptr restores it): the one of MinGW's runtime counts
+// whole milliseconds, and under Wine every one is a trip to its server.
+using SystemSleep = void (*)(uint64_t us);
+void SetSystemSleep(SystemSleep sleep);
 // Installs `clock` (not owned); nullptr restores the system clock.
 void SetClock(Clock* clock);
 
@@ -62,8 +69,12 @@ uint64_t SleepAskUs(uint64_t nowUs, uint64_t untilUs, bool wholeMilliseconds);
 // Where the next slice of a wait from `nowUs` to `deadlineUs` ends: at most
 // `sliceMs` away (kNoIdleSliceMs: no limit), and never inside the final
 // slice except at the deadline itself. Returns `deadlineUs` when that is the
-// next stop.
-uint64_t NextSliceEndUs(uint64_t nowUs, uint64_t deadlineUs, uint32_t sliceMs = kIdleSliceMs);
+// next stop. Where sleeps come in whole milliseconds (`wholeMilliseconds`)
+// a final slice of its own would be asked as a whole millisecond and end
+// up to a millisecond past the deadline: there a rest of one slice or less
+// is slept in one piece.
+uint64_t NextSliceEndUs(uint64_t nowUs, uint64_t deadlineUs, uint32_t sliceMs = kIdleSliceMs,
+                        bool wholeMilliseconds = false);
 
 // The millisecond clock of the camera link.
 uint32_t NowMs();

@@ -11,8 +11,10 @@
 class CommIo {
  public:
   virtual ~CommIo() = default;
-  // CreateFileW for reading and writing, no sharing, only if it exists,
-  // overlapped (so no transfer ever blocks the calling thread).
+  // CreateFileW for reading and writing, no sharing, only if it exists, for
+  // synchronous transfers: under Wine an overlapped one costs several trips
+  // to its server, a synchronous one at most one. The caller keeps each
+  // transfer short by the driver's time-outs.
   virtual HANDLE Open(const std::wstring& path) = 0;
   virtual BOOL Close(HANDLE handle) = 0;
   virtual BOOL SetupComm(HANDLE handle, DWORD input, DWORD output) = 0;
@@ -26,19 +28,11 @@ class CommIo {
   virtual BOOL ClearCommBreak(HANDLE handle) = 0;
   // SETDTR, SETRTS, ...
   virtual BOOL EscapeCommFunction(HANDLE handle, DWORD function) = 0;
-  // Overlapped transfers: FALSE with ERROR_IO_PENDING when the transfer runs
-  // on; `overlapped.hEvent` is signalled when it has ended.
-  virtual BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, OVERLAPPED& overlapped) = 0;
-  virtual BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, OVERLAPPED& overlapped) = 0;
-  // WaitForSingleObject on a transfer's event: WAIT_OBJECT_0 or WAIT_TIMEOUT.
-  virtual DWORD Wait(OVERLAPPED& overlapped, DWORD ms) = 0;
-  // GetOverlappedResult without waiting: the bytes moved by the ended transfer.
-  virtual BOOL TransferResult(HANDLE handle, OVERLAPPED& overlapped, DWORD& moved) = 0;
-  // CancelIoEx for one transfer.
-  virtual BOOL Cancel(HANDLE handle, OVERLAPPED& overlapped) = 0;
-  // A manual-reset event for one transfer; null on failure.
-  virtual HANDLE NewEvent() = 0;
-  virtual BOOL DeleteEvent(HANDLE event) = 0;
+  // Synchronous transfers: they return when the count has moved or the
+  // driver's time-outs in force end them (TRUE, `moved` short); FALSE when
+  // the driver refused or the device failed, `moved` then what did move.
+  virtual BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD& moved) = 0;
+  virtual BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved) = 0;
   virtual DWORD LastError() = 0;
 };
 

@@ -7,7 +7,7 @@ class SystemComm final : public CommIo {
  public:
   HANDLE Open(const std::wstring& path) override {
     return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OVERLAPPED, nullptr);
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   BOOL Close(HANDLE handle) override { return ::CloseHandle(handle); }
   BOOL SetupComm(HANDLE handle, DWORD input, DWORD output) override {
@@ -38,23 +38,14 @@ class SystemComm final : public CommIo {
   BOOL EscapeCommFunction(HANDLE handle, DWORD function) override {
     return ::EscapeCommFunction(handle, function);
   }
-  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, OVERLAPPED& overlapped) override {
-    return ::ReadFile(handle, buffer, count, nullptr, &overlapped);
+  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD& moved) override {
+    moved = 0;
+    return ::ReadFile(handle, buffer, count, &moved, nullptr);
   }
-  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, OVERLAPPED& overlapped) override {
-    return ::WriteFile(handle, buffer, count, nullptr, &overlapped);
+  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved) override {
+    moved = 0;
+    return ::WriteFile(handle, buffer, count, &moved, nullptr);
   }
-  DWORD Wait(OVERLAPPED& overlapped, DWORD ms) override {
-    return ::WaitForSingleObject(overlapped.hEvent, ms);
-  }
-  BOOL TransferResult(HANDLE handle, OVERLAPPED& overlapped, DWORD& moved) override {
-    return ::GetOverlappedResult(handle, &overlapped, &moved, FALSE);
-  }
-  BOOL Cancel(HANDLE handle, OVERLAPPED& overlapped) override {
-    return ::CancelIoEx(handle, &overlapped);
-  }
-  HANDLE NewEvent() override { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }
-  BOOL DeleteEvent(HANDLE event) override { return ::CloseHandle(event); }
   DWORD LastError() override { return ::GetLastError(); }
 };
 

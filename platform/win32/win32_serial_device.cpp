@@ -8,7 +8,39 @@
 
 namespace {
 
-static_assert(kNoIdleSliceMs == INFINITE, "no idle hook: a transfer is waited for in one piece");
+constexpr uint64_t kUsPerMs = 1000;
+// How early a driver's total time-out may end a piece that brought bytes:
+// Wine counts it on a tick that moves every 16 ms, Windows' timer is as
+// coarse. A piece that ended earlier than that ended by the interval rule.
+constexpr uint64_t kDriverTimerSlackUs = 16 * kUsPerMs;
+
+// Milliseconds from `nowUs` to `untilUs`, rounded up, at least 1.
+DWORD MsUntil(uint64_t nowUs, uint64_t untilUs) {
+  if (untilUs <= nowUs) return 1;
+  return static_cast<DWORD>(std::min<uint64_t>((untilUs - nowUs + kUsPerMs - 1) / kUsPerMs, MAXDWORD - 1));
+}
+
+// The longest a piece may block: one idle slice, 0 (no limit) without a hook.
+DWORD SliceLimitMs() { return IdleSliceMs() == kNoIdleSliceMs ? 0 : IdleSliceMs(); }
+
+// The shorter of two piece limits, 0 meaning none.
+DWORD Shorter(DWORD a, DWORD b) {
+  if (a == 0) return b;
+  if (b == 0) return a;
+  return std::min(a, b);
+}
+
+// The total limit of the next piece, which may last `neededMs` at most (0:
+// no limit), when the driver holds `multiplier` and `constant`. What it holds
+// serves as long as it is no longer than needed and not much shorter (a short
+// leftover would make every later piece short): the pieces of a download
+// then keep one setting.
+DWORD PieceMs(DWORD multiplier, DWORD constant, DWORD neededMs) {
+  if (neededMs == 0) return 0;
+  const DWORD held = multiplier == 0 ? constant : 0;
+  if (held != 0 && held <= neededMs && held >= neededMs / 2) return held;
+  return neededMs;
+}
 
 BYTE ParityCode(Parity parity) {
   switch (parity) {
@@ -61,8 +93,6 @@ std::unique_ptr<Win32SerialDevice> Win32SerialDevice::Open(CommIo& io, const std
   if (!io.GetCommState(handle, original)) return giveUp(io.LastError());
   COMMTIMEOUTS originalTimeouts{};
   if (!io.GetCommTimeouts(handle, originalTimeouts)) return giveUp(io.LastError());
-  HANDLE event = io.NewEvent();
-  if (event == nullptr) return giveUp(io.LastError());
   // Opening a Windows port raises DTR and RTS anyway; a port that another
   // program left with them off gets them back. Not every driver has modem
   // lines (a pty under Wine refuses), so a refusal is no failure.
@@ -70,17 +100,17 @@ std::unique_ptr<Win32SerialDevice> Win32SerialDevice::Open(CommIo& io, const std
   io.EscapeCommFunction(handle, SETRTS);
   error = 0;
   return std::unique_ptr<Win32SerialDevice>(
-      new Win32SerialDevice(io, handle, event, original, originalTimeouts));
+      new Win32SerialDevice(io, handle, original, originalTimeouts));
 }
 
-Win32SerialDevice::Win32SerialDevice(CommIo& io, HANDLE handle, HANDLE event, const DCB& original,
+Win32SerialDevice::Win32SerialDevice(CommIo& io, HANDLE handle, const DCB& original,
                                      const COMMTIMEOUTS& originalTimeouts)
     : io(io),
       handle(handle),
-      event(event),
       original(original),
       originalTimeouts(originalTimeouts),
       current(originalTimeouts),
+      driver(originalTimeouts),
       baudRate(original.BaudRate) {}
 
 Win32SerialDevice::~Win32SerialDevice() {
@@ -89,7 +119,6 @@ Win32SerialDevice::~Win32SerialDevice() {
   io.SetCommState(handle, original);
   io.SetCommTimeouts(handle, originalTimeouts);
   io.Close(handle);
-  io.DeleteEvent(event);
 }
 
 bool Win32SerialDevice::Fail() { return FailWith(io.LastError()); }
@@ -162,71 +191,115 @@ bool Win32SerialDevice::GetTimeouts(Timeouts& result) {
   return true;
 }
 
-// The link's rules are the driver's own: the values go to it as they are.
+// Kept for the pieces of the next transfers, which the driver ends by them.
 bool Win32SerialDevice::SetTimeouts(const Timeouts& value) {
-  COMMTIMEOUTS t{};
-  t.ReadIntervalTimeout = value.readInterval;
-  t.ReadTotalTimeoutMultiplier = value.readTotalMultiplier;
-  t.ReadTotalTimeoutConstant = value.readTotalConstant;
-  t.WriteTotalTimeoutMultiplier = value.writeTotalMultiplier;
-  t.WriteTotalTimeoutConstant = value.writeTotalConstant;
-  if (t.ReadIntervalTimeout == current.ReadIntervalTimeout &&
-      t.ReadTotalTimeoutMultiplier == current.ReadTotalTimeoutMultiplier &&
-      t.ReadTotalTimeoutConstant == current.ReadTotalTimeoutConstant &&
-      t.WriteTotalTimeoutMultiplier == current.WriteTotalTimeoutMultiplier &&
-      t.WriteTotalTimeoutConstant == current.WriteTotalTimeoutConstant)
+  current.ReadIntervalTimeout = value.readInterval;
+  current.ReadTotalTimeoutMultiplier = value.readTotalMultiplier;
+  current.ReadTotalTimeoutConstant = value.readTotalConstant;
+  current.WriteTotalTimeoutMultiplier = value.writeTotalMultiplier;
+  current.WriteTotalTimeoutConstant = value.writeTotalConstant;
+  return true;
+}
+
+bool Win32SerialDevice::Drive(const COMMTIMEOUTS& wanted) {
+  if (wanted.ReadIntervalTimeout == driver.ReadIntervalTimeout &&
+      wanted.ReadTotalTimeoutMultiplier == driver.ReadTotalTimeoutMultiplier &&
+      wanted.ReadTotalTimeoutConstant == driver.ReadTotalTimeoutConstant &&
+      wanted.WriteTotalTimeoutMultiplier == driver.WriteTotalTimeoutMultiplier &&
+      wanted.WriteTotalTimeoutConstant == driver.WriteTotalTimeoutConstant)
     return true;
-  if (!io.SetCommTimeouts(handle, t)) return Fail();
-  current = t;
+  if (!io.SetCommTimeouts(handle, wanted)) return Fail();
+  driver = wanted;
   return true;
 }
 
-// Starts the transfer and waits for its end one idle slice at a time (the
-// hook's slice, or all at once without one); the driver ends it by the
-// time-outs in force. A failed wait cancels the transfer, which must end
-// before its buffer may go.
-bool Win32SerialDevice::Transfer(bool write, void* buffer, DWORD count, DWORD& moved) {
-  moved = 0;
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = event;
-  const BOOL done = write ? io.WriteFile(handle, buffer, count, overlapped)
-                          : io.ReadFile(handle, buffer, count, overlapped);
-  if (!done) {
-    const DWORD error = io.LastError();
-    if (error != ERROR_IO_PENDING) return FailWith(error);
-    for (;;) {
-      // One wait for the whole transfer when no hook needs to run.
-      const DWORD waited = io.Wait(overlapped, IdleSliceMs());
-      if (waited == WAIT_OBJECT_0) break;
-      if (waited != WAIT_TIMEOUT) {
-        const DWORD why = io.LastError();
-        io.Cancel(handle, overlapped);
-        io.Wait(overlapped, INFINITE);
-        return FailWith(why);
-      }
-      RunIdleHook();
-    }
-  }
-  if (!io.TransferResult(handle, overlapped, moved)) return Fail();
-  return true;
-}
-
-// Returns when `count` bytes have come or the driver's read time-outs have
-// passed; a short read is no failure.
+// Returns when `count` bytes have come or the link's read time-outs have
+// passed; a short read is no failure. Each piece is a ReadFile that the
+// driver ends at the piece's total limit or by the link's interval; a piece
+// that brought bytes but ran to its limit did not end the interval, so the
+// silence after it is counted from its end (a short answer may then end up
+// to one interval later than the interval alone would end it, never
+// earlier; a whole one ends when its last byte comes).
 bool Win32SerialDevice::Read(uint8_t* buffer, size_t count, size_t& got) {
   got = 0;
   if (count == 0) return true;
+  const COMMTIMEOUTS& t = current;
+  const DWORD wanted = static_cast<DWORD>(count);
   DWORD moved = 0;
-  const bool ok = Transfer(false, buffer, static_cast<DWORD>(count), moved);
-  got = moved;
-  return ok;
+  if (t.ReadIntervalTimeout == MAXDWORD) {
+    // Returns at once with what is there: one piece, the link's own rules.
+    COMMTIMEOUTS piece = driver;
+    piece.ReadIntervalTimeout = t.ReadIntervalTimeout;
+    piece.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
+    piece.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
+    if (!Drive(piece)) return false;
+    const BOOL ok = io.ReadFile(handle, buffer, wanted, moved);
+    got = moved;
+    return ok ? true : Fail();
+  }
+  uint32_t limitMs = 0;
+  const bool limited = TotalLimit(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count, limitMs);
+  const uint64_t deadlineUs = NowUs() + uint64_t{limitMs} * kUsPerMs;
+  const uint64_t intervalUs = uint64_t{t.ReadIntervalTimeout} * kUsPerMs;
+  uint64_t quietSinceUs = 0;  // end of the latest piece that brought bytes
+  DWORD have = 0;
+  for (;;) {
+    const uint64_t now = NowUs();
+    DWORD needed = SliceLimitMs();
+    if (limited) needed = Shorter(needed, MsUntil(now, deadlineUs));
+    if (have > 0 && intervalUs != 0) needed = Shorter(needed, MsUntil(now, quietSinceUs + intervalUs));
+    COMMTIMEOUTS piece = driver;
+    piece.ReadIntervalTimeout = t.ReadIntervalTimeout;
+    piece.ReadTotalTimeoutMultiplier = 0;
+    piece.ReadTotalTimeoutConstant =
+        PieceMs(driver.ReadTotalTimeoutMultiplier, driver.ReadTotalTimeoutConstant, needed);
+    if (!Drive(piece)) return false;
+    const BOOL ok = io.ReadFile(handle, buffer + have, wanted - have, moved);
+    have += std::min(moved, wanted - have);
+    got = have;
+    if (!ok) return Fail();
+    const uint64_t end = NowUs();
+    if (have == wanted || (limited && end >= deadlineUs)) return true;
+    // No limit of its own: only the interval rule ends such a piece.
+    if (piece.ReadTotalTimeoutConstant == 0) return true;
+    const uint64_t pieceUs = uint64_t{piece.ReadTotalTimeoutConstant} * kUsPerMs;
+    if (moved > 0) {
+      if (intervalUs != 0 && end - now + kDriverTimerSlackUs < pieceUs) return true;
+      quietSinceUs = end;
+    } else if (have > 0 && intervalUs != 0 && end - quietSinceUs >= intervalUs) {
+      return true;
+    }
+    RunIdleHook();
+  }
 }
 
-// Passes the bytes to the driver, then waits for its output queue to empty:
-// a discard of that queue right after (as the link does after every
-// acknowledgement) would otherwise destroy them. Limited by the write
-// time-out over both phases; on time-out `written` counts the bytes that did
-// leave and the call succeeds.
+bool Win32SerialDevice::WritePieces(const uint8_t* buffer, DWORD count, bool limited, uint64_t deadlineUs,
+                                    DWORD& sent) {
+  sent = 0;
+  for (;;) {
+    const uint64_t now = NowUs();
+    DWORD needed = SliceLimitMs();
+    if (limited) needed = Shorter(needed, MsUntil(now, deadlineUs));
+    COMMTIMEOUTS piece = driver;
+    piece.WriteTotalTimeoutMultiplier = 0;
+    piece.WriteTotalTimeoutConstant =
+        PieceMs(driver.WriteTotalTimeoutMultiplier, driver.WriteTotalTimeoutConstant, needed);
+    if (!Drive(piece)) return false;
+    DWORD moved = 0;
+    const BOOL ok = io.WriteFile(handle, buffer + sent, count - sent, moved);
+    sent += std::min(moved, count - sent);
+    if (!ok) return Fail();
+    if (sent == count || piece.WriteTotalTimeoutConstant == 0) return true;
+    if (limited && NowUs() >= deadlineUs) return true;
+    RunIdleHook();
+  }
+}
+
+// Passes the bytes to the driver, piece by piece, then waits for its output
+// queue to empty: a discard of that queue right after (as the link does
+// after every acknowledgement) would otherwise destroy them. Limited by the
+// write time-out over both phases; on time-out `written` counts the bytes
+// that did leave and the call succeeds.
 bool Win32SerialDevice::Write(const uint8_t* buffer, size_t count, size_t& written) {
   written = 0;
   if (count == 0) return true;
@@ -235,11 +308,12 @@ bool Win32SerialDevice::Write(const uint8_t* buffer, size_t count, size_t& writt
   const bool limited =
       TotalLimit(t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant, count, limitMs);
   const uint32_t start = NowMs();
-  DWORD moved = 0;
-  if (!Transfer(true, const_cast<uint8_t*>(buffer), static_cast<DWORD>(count), moved)) return false;
+  const uint64_t deadlineUs = NowUs() + uint64_t{limitMs} * kUsPerMs;
+  DWORD sent = 0;
+  if (!WritePieces(buffer, static_cast<DWORD>(count), limited, deadlineUs, sent)) return false;
   DWORD queued = 0;
   if (!AwaitDrain(start, limited, limitMs, queued)) return false;
-  written = moved - std::min(moved, queued);
+  written = sent - std::min(sent, queued);
   return true;
 }
 

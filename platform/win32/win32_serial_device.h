@@ -11,10 +11,13 @@
 // A serial device on the Win32 communications API, with the semantics the
 // camera link was written for: exclusive use, binary 8N1, reads bounded by
 // the driver's interval and total time-outs, and writes that return only once
-// the bytes have left the driver's queue. Transfers are overlapped and waited
-// for in slices of the idle hook's length, running the hook between them, so
-// a window stays painted however long the camera takes; without a hook in
-// one wait (under Wine each wake-up is a trip to its server).
+// the bytes have left the driver's queue. Transfers are synchronous and cut
+// into pieces no longer than the idle hook's slice by the driver's own
+// time-outs, with the hook run between them, so a window stays painted
+// however long the camera takes; without a hook a transfer is one piece.
+// The link's time-outs are kept here and kept by the pieces: the driver is
+// given a piece's time-outs only when they differ from what it holds (under
+// Wine each change is a trip to its server).
 class Win32SerialDevice final : public SerialDevice {
  public:
   // The camera's own rate for speed code 4: it is asked for 57600 bit/s, and
@@ -44,25 +47,25 @@ class Win32SerialDevice final : public SerialDevice {
   int LastError() const override { return lastError; }
 
  private:
-  Win32SerialDevice(CommIo& io, HANDLE handle, HANDLE event, const DCB& original,
+  Win32SerialDevice(CommIo& io, HANDLE handle, const DCB& original,
                     const COMMTIMEOUTS& originalTimeouts);
   bool Fail();
   bool FailWith(DWORD error);
-  // Runs one overlapped transfer to its end; `moved` is what it moved.
-  bool Transfer(bool write, void* buffer, DWORD count, DWORD& moved);
+  // Gives the driver `wanted` unless it holds that already.
+  bool Drive(const COMMTIMEOUTS& wanted);
+  bool WritePieces(const uint8_t* buffer, DWORD count, bool limited, uint64_t deadlineUs, DWORD& sent);
   // Sleeps while the output queue empties, at most until `limitMs` after
   // `startMs` when `limited`; `queued` is what is left when it returns.
   bool AwaitDrain(uint32_t startMs, bool limited, uint32_t limitMs, DWORD& queued);
 
   CommIo& io;
   HANDLE handle;
-  HANDLE event;  // signals the end of the one transfer under way
   DCB original;
   COMMTIMEOUTS originalTimeouts;
-  // What the driver holds: only SetTimeouts changes it, so it is kept here
-  // rather than asked for (and set again unchanged) at every transfer;
-  // under Wine each such call is a trip to its server.
+  // The link's time-outs, as it set them.
   COMMTIMEOUTS current;
+  // What the driver holds: the time-outs of the latest piece.
+  COMMTIMEOUTS driver;
   uint32_t baudRate;
   int lastError = 0;
 };

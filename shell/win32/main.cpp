@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <windows.h>
 
+#include <mmsystem.h>
 #include <shellapi.h>
 
 #include <string>
 
 #include "shell/win32/jt605fw_app.h"
 #include "shell/win32/progress_snapshot.h"
+#include "link/clock.h"
 #include "platform/com_port_names.h"
 #include "platform/win32/utf8.h"
+#include "platform/win32/win32_sleep.h"
 #include "platform/system_history_store.h"
 #include "shell/win32/system_serial_backend.h"
 #include "workflow/update_history.h"
@@ -43,9 +46,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return WriteProgressSnapshots(folder);
   }
   if (arguments != nullptr) LocalFree(arguments);
+  // The default 15.6 ms timer would stretch every short wait of the protocol.
+  const bool finerTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
+  SetSystemSleep(Win32SleepUs);
   auto backend = MakeSystemSerialBackend();
   // Every attempt is kept in the history before its outcome is shown.
   const std::unique_ptr<HistoryStore> store = MakeSystemHistoryStore();
   UpdateHistory history(*store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf}, HistoryWarning);
-  return RunDesktopProgram(*backend, DescribeSystemComPort, &history);
+  const int status = RunDesktopProgram(*backend, DescribeSystemComPort, &history);
+  if (finerTimer) timeEndPeriod(1);
+  return status;
 }

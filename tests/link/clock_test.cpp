@@ -155,6 +155,27 @@ TEST(WaitSlices, TheHooksOwnSliceOrNoneDecidesTheLength) {
   EXPECT_EQ(NextSliceEndUs(0, 100'000, 100), 99'000u);
 }
 
+// Where sleeps come in whole milliseconds the last slice runs to the
+// deadline: slept apart, the final millisecond would end a whole one late.
+TEST(WaitSlices, WholeMillisecondSleepsTakeTheRestInOnePiece) {
+  const struct {
+    uint64_t nowUs, deadlineUs;
+    uint32_t sliceMs;
+    uint64_t nextUs;
+  } cases[] = {
+      {0, 100'000, 100, 100'000},           // a terminal's pause: one sleep
+      {0, 100'000, kNoIdleSliceMs, 100'000},
+      {0, 100'000, kIdleSliceMs, 25'000},   // a window's: slices, the last one whole
+      {80'000, 100'000, kIdleSliceMs, 100'000},
+      {0, 300'000, 100, 100'000},
+      {99'500, 100'000, 100, 100'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nowUs << " -> " << c.deadlineUs << " in " << c.sliceMs << " ms slices");
+    EXPECT_EQ(NextSliceEndUs(c.nowUs, c.deadlineUs, c.sliceMs, true), c.nextUs);
+  }
+}
+
 // Where sleeps come in whole milliseconds, a rest under one is asked as one
 // (asked as it is, it would return at once and the wait would spin).
 TEST(SleepAsk, WholeMillisecondsRoundUpTheRest) {

@@ -2,11 +2,11 @@
 #include "tests/win32/fake_comm_io.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 HANDLE const kHandle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x70));
-HANDLE const kEvent = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x74));
 constexpr uint64_t kBitsPerByte = 10;
 constexpr uint64_t kUsPerMs = 1000;
 
@@ -96,6 +96,7 @@ BOOL FakeCommIo::GetCommTimeouts(HANDLE, COMMTIMEOUTS& out) {
 }
 
 BOOL FakeCommIo::SetCommTimeouts(HANDLE, const COMMTIMEOUTS& in) {
+  ++timeoutSets;
   timeouts = in;
   return TRUE;
 }
@@ -136,100 +137,62 @@ BOOL FakeCommIo::EscapeCommFunction(HANDLE, DWORD function) {
   return TRUE;
 }
 
-BOOL FakeCommIo::ReadFile(HANDLE, void* buffer, DWORD count, OVERLAPPED&) {
-  if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
-  pending = true;
-  pendingWrite = false;
-  pendingFailed = false;
-  ended = false;
-  pendingStartUs = clock.NowUs();
-  readBuffer = static_cast<uint8_t*>(buffer);
-  readCount = count;
+BOOL FakeCommIo::ReadFile(HANDLE, void* buffer, DWORD count, DWORD& moved) {
   moved = 0;
-  return Refuse(ERROR_IO_PENDING);
+  if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
+  ++reads;
+  const COMMTIMEOUTS& t = timeouts;
+  if (t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0) unlimitedRead = true;
+  longestReadLimitMs = std::max(longestReadLimitMs, t.ReadTotalTimeoutMultiplier * count + t.ReadTotalTimeoutConstant);
+  size_t arrived = 0;
+  const uint64_t endUs = ReadEndUs(clock.NowUs(), count, arrived);
+  // A wait for ever: the device under test must never ask for one.
+  if (endUs == kNever) std::abort();
+  if (vanishUs < endUs) {
+    clock.AdvanceToUs(vanishUs);
+    return Refuse(ERROR_GEN_FAILURE);
+  }
+  clock.AdvanceToUs(endUs);
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  for (size_t i = 0; i < arrived; ++i) {
+    bytes[i] = input.front().value;
+    input.pop_front();
+  }
+  moved = static_cast<DWORD>(arrived);
+  return TRUE;
 }
 
-BOOL FakeCommIo::WriteFile(HANDLE, const void* buffer, DWORD count, OVERLAPPED&) {
+BOOL FakeCommIo::WriteFile(HANDLE, const void* buffer, DWORD count, DWORD& moved) {
+  moved = 0;
   if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
   Transmit();
   if (output.empty()) nextLeaveUs = clock.NowUs() + ByteUs();
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   output.insert(output.end(), bytes, bytes + count);
-  // The driver takes the bytes into its queue at once.
-  pending = true;
-  pendingWrite = true;
-  pendingFailed = false;
-  ended = true;
   moved = count;
-  return Refuse(ERROR_IO_PENDING);
+  return TRUE;
 }
 
 // The driver's read rules: the total limit counts from the start, the
 // interval from each byte once the first has come; all asked for ends it.
-uint64_t FakeCommIo::ReadEndUs(size_t& count) const {
+// A read without any limit on a silent line would never end.
+uint64_t FakeCommIo::ReadEndUs(uint64_t startUs, DWORD asked, size_t& count) const {
   const COMMTIMEOUTS& t = timeouts;
   const bool totalLimited = t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0;
   const uint64_t deadline =
-      totalLimited ? pendingStartUs + (uint64_t{t.ReadTotalTimeoutMultiplier} * readCount + t.ReadTotalTimeoutConstant) * kUsPerMs
+      totalLimited ? startUs + (uint64_t{t.ReadTotalTimeoutMultiplier} * asked + t.ReadTotalTimeoutConstant) * kUsPerMs
                    : kNever;
   const uint64_t intervalUs = uint64_t{t.ReadIntervalTimeout} * kUsPerMs;
   count = 0;
   uint64_t last = 0;
   for (const Byte& b : input) {
-    const uint64_t at = std::max(b.atUs, pendingStartUs);
+    const uint64_t at = std::max(b.atUs, startUs);
     if (count > 0 && intervalUs != 0 && at > last + intervalUs) return std::min(deadline, last + intervalUs);
     if (at > deadline) return deadline;
     ++count;
     last = at;
-    if (count == readCount) return at;
+    if (count == asked) return at;
   }
   if (count > 0 && intervalUs != 0) return std::min(deadline, last + intervalUs);
   return deadline;
 }
-
-DWORD FakeCommIo::Wait(OVERLAPPED&, DWORD ms) {
-  maxWaitMs = std::max(maxWaitMs, ms);
-  ++waitCalls;
-  if (!pending) return WAIT_OBJECT_0;
-  if (ended) return WAIT_OBJECT_0;
-  const uint64_t limitUs = ms == INFINITE ? kNever : clock.NowUs() + uint64_t{ms} * kUsPerMs;
-  size_t count = 0;
-  uint64_t endUs = ReadEndUs(count);
-  if (vanishUs < endUs) {
-    endUs = vanishUs;
-    pendingFailed = true;
-  }
-  if (endUs > limitUs) {
-    clock.AdvanceToUs(limitUs);
-    pendingFailed = false;
-    return WAIT_TIMEOUT;
-  }
-  clock.AdvanceToUs(endUs);
-  if (!pendingFailed) {
-    ReadEndUs(count);
-    for (size_t i = 0; i < count; ++i) {
-      readBuffer[i] = input.front().value;
-      input.pop_front();
-    }
-    moved = static_cast<DWORD>(count);
-  }
-  ended = true;
-  return WAIT_OBJECT_0;
-}
-
-BOOL FakeCommIo::TransferResult(HANDLE, OVERLAPPED&, DWORD& out) {
-  out = moved;
-  pending = false;
-  if (pendingFailed) return Refuse(ERROR_GEN_FAILURE);
-  return TRUE;
-}
-
-BOOL FakeCommIo::Cancel(HANDLE, OVERLAPPED&) {
-  ended = true;
-  pendingFailed = true;
-  return TRUE;
-}
-
-HANDLE FakeCommIo::NewEvent() { return kEvent; }
-
-BOOL FakeCommIo::DeleteEvent(HANDLE) { return TRUE; }

@@ -14,8 +14,8 @@
 // keeps the driver's own rules: reads end by COMMTIMEOUTS (interval after the
 // first byte, total multiplier and constant), the output queue sends one byte
 // per 10 bit times at the set speed and PURGE_TXCLEAR throws away what has
-// not left, received bytes arrive at scripted moments. Waiting on a transfer
-// moves the clock to its end or to the wait's time-out.
+// not left, received bytes arrive at scripted moments. A read moves the clock
+// to its end by those rules; a write takes its bytes into the queue at once.
 class FakeCommIo final : public CommIo {
  public:
   explicit FakeCommIo(VirtualClock& clock);
@@ -47,8 +47,12 @@ class FakeCommIo final : public CommIo {
   std::vector<DWORD> escapes;
   std::vector<DWORD> purges;
   std::vector<bool> breaks;
-  DWORD maxWaitMs = 0;
-  int waitCalls = 0;
+  // Reads: how many, and the longest total limit one ran under; whether one
+  // ran under none.
+  int reads = 0;
+  DWORD longestReadLimitMs = 0;
+  bool unlimitedRead = false;
+  int timeoutSets = 0;  // SetCommTimeouts calls
   DWORD queueIn = 0, queueOut = 0;  // SetupComm
 
   // --- CommIo ---------------------------------------------------------------
@@ -64,13 +68,8 @@ class FakeCommIo final : public CommIo {
   BOOL SetCommBreak(HANDLE handle) override;
   BOOL ClearCommBreak(HANDLE handle) override;
   BOOL EscapeCommFunction(HANDLE handle, DWORD function) override;
-  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, OVERLAPPED& overlapped) override;
-  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, OVERLAPPED& overlapped) override;
-  DWORD Wait(OVERLAPPED& overlapped, DWORD ms) override;
-  BOOL TransferResult(HANDLE handle, OVERLAPPED& overlapped, DWORD& moved) override;
-  BOOL Cancel(HANDLE handle, OVERLAPPED& overlapped) override;
-  HANDLE NewEvent() override;
-  BOOL DeleteEvent(HANDLE event) override;
+  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD& moved) override;
+  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved) override;
   DWORD LastError() override { return lastError; }
 
  private:
@@ -82,8 +81,9 @@ class FakeCommIo final : public CommIo {
   // Moves the output queue on to the clock's present.
   void Transmit();
   uint64_t ByteUs() const;
-  // When the pending read ends, and how many bytes it then has.
-  uint64_t ReadEndUs(size_t& count) const;
+  // When a read of `asked` bytes from `startUs` ends, and how many bytes it
+  // then has.
+  uint64_t ReadEndUs(uint64_t startUs, DWORD asked, size_t& count) const;
   BOOL Refuse(DWORD error);
 
   VirtualClock& clock;
@@ -92,13 +92,4 @@ class FakeCommIo final : public CommIo {
   std::deque<Byte> input;     // scripted arrivals, in time order
   std::deque<uint8_t> output; // the driver's output queue
   uint64_t nextLeaveUs = 0;   // when the first queued byte finishes leaving
-  // The one transfer under way.
-  bool pending = false;
-  bool pendingWrite = false;
-  bool pendingFailed = false;
-  uint64_t pendingStartUs = 0;
-  uint8_t* readBuffer = nullptr;
-  DWORD readCount = 0;
-  DWORD moved = 0;
-  bool ended = false;
 };

@@ -144,53 +144,101 @@ TEST_F(Win32DeviceTest, CloseRestoresWhatOpenFound) {
   EXPECT_TRUE(io.purges.empty()) << "nothing queued is cut short at close";
 }
 
-TEST_F(Win32DeviceTest, TimeoutsReachTheDriverExactly) {
+TEST_F(Win32DeviceTest, TimeoutsComeBackAsTheLinkSetThem) {
   device = OpenDevice();
   const Timeouts cases[] = {{30, 0, 300, 0, 0}, {0, 0, 0, 50, 0}, {30, 2, 150, 50, 7}};
   for (const Timeouts& t : cases) {
     ASSERT_TRUE(device->SetTimeouts(t));
-    EXPECT_EQ(io.timeouts.ReadIntervalTimeout, t.readInterval);
-    EXPECT_EQ(io.timeouts.ReadTotalTimeoutMultiplier, t.readTotalMultiplier);
-    EXPECT_EQ(io.timeouts.ReadTotalTimeoutConstant, t.readTotalConstant);
-    EXPECT_EQ(io.timeouts.WriteTotalTimeoutMultiplier, t.writeTotalMultiplier);
-    EXPECT_EQ(io.timeouts.WriteTotalTimeoutConstant, t.writeTotalConstant);
     Timeouts back;
     ASSERT_TRUE(device->GetTimeouts(back));
+    EXPECT_EQ(back.readInterval, t.readInterval);
+    EXPECT_EQ(back.readTotalMultiplier, t.readTotalMultiplier);
     EXPECT_EQ(back.readTotalConstant, t.readTotalConstant);
     EXPECT_EQ(back.writeTotalMultiplier, t.writeTotalMultiplier);
+    EXPECT_EQ(back.writeTotalConstant, t.writeTotalConstant);
   }
+}
+
+// The hooks a front end installs: none, a terminal's, a window's.
+struct HookCase {
+  const char* name;
+  bool hook;
+  uint32_t sliceMs;
+};
+const HookCase kHooks[] = {
+    {"no hook", false, 0},
+    {"a terminal's hook", true, 100},
+    {"a window's hook", true, kIdleSliceMs},
+};
+
+// A fresh line and device under hook `h`, with the link's reply time-outs
+// (interval 30 ms, 300 ms in all).
+struct OpenLine {
+  std::unique_ptr<FakeCommIo> line;
+  std::unique_ptr<Win32SerialDevice> port;
+};
+
+OpenLine OpenUnder(VirtualClock& clock, const HookCase& h) {
+  SetIdleHook(h.hook ? CountIdle : nullptr, h.sliceMs);
+  idleRuns = 0;
+  OpenLine open{std::make_unique<FakeCommIo>(clock), nullptr};
+  int error = -1;
+  open.port = Win32SerialDevice::Open(*open.line, L"\\\\.\\COM1", error);
+  Timeouts t;
+  t.readInterval = 30;
+  t.readTotalConstant = 300;
+  t.writeTotalMultiplier = 50;
+  if (open.port) open.port->SetTimeouts(t);
+  return open;
 }
 
 struct ReadCase {
   const char* name;
   size_t asked;
-  size_t arriving;     // bytes that come, one per ms from 10 ms on
+  size_t arriving;  // bytes that come, one per ms from 10 ms on
   uint32_t got;
-  uint32_t endMs;      // after the read started
+  uint32_t endMs;   // after the read started, by the interval and total rules
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class Win32ReadTest : public Win32DeviceTest, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(Win32ReadTest, EndsByTheIntervalAndTotalRules) {
+// Every piece is at most one slice, yet the read ends as the link's rules
+// say: a piece that ran to its limit while bytes came does not end it, and
+// where bytes came up to a piece's end the interval is counted from there,
+// so a short answer may end up to one interval late, never early.
+TEST_P(Win32ReadTest, EndsByTheIntervalAndTotalRulesWhateverTheSlice) {
   const ReadCase& c = GetParam();
-  device = OpenDevice();
-  ReadTimeouts(30, 300);
-  const uint64_t start = clock.NowUs();
-  for (size_t i = 0; i < c.arriving; ++i) io.Arrive(start + (10 + i) * kUsPerMs, std::vector<uint8_t>{static_cast<uint8_t>(0x40 + i)});
-  std::vector<uint8_t> buffer(c.asked);
-  size_t got = 99;
-  ASSERT_TRUE(device->Read(buffer.data(), buffer.size(), got));
-  EXPECT_EQ(got, c.got);
-  EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, c.endMs);
-  for (size_t i = 0; i < got; ++i) EXPECT_EQ(buffer[i], 0x40 + i);
-  EXPECT_LE(io.maxWaitMs, kIdleSliceMs) << "no wait blocks longer than an idle slice";
+  for (const HookCase& h : kHooks) {
+    SCOPED_TRACE(h.name);
+    auto [owned, port] = OpenUnder(clock, h);
+    ASSERT_NE(port, nullptr);
+    FakeCommIo& line = *owned;
+    const uint64_t start = clock.NowUs();
+    for (size_t i = 0; i < c.arriving; ++i)
+      line.Arrive(start + (10 + i) * kUsPerMs, std::vector<uint8_t>{static_cast<uint8_t>(0x40 + i)});
+    std::vector<uint8_t> buffer(c.asked);
+    size_t got = 99;
+    ASSERT_TRUE(port->Read(buffer.data(), buffer.size(), got));
+    EXPECT_EQ(got, c.got);
+    const uint64_t tookMs = (clock.NowUs() - start) / kUsPerMs;
+    const bool lateAllowed = h.hook && c.got > 0 && c.got < c.asked;
+    EXPECT_GE(tookMs, c.endMs);
+    EXPECT_LE(tookMs, c.endMs + (lateAllowed ? 30u : 0u));
+    for (size_t i = 0; i < got; ++i) EXPECT_EQ(buffer[i], 0x40 + i);
+    EXPECT_FALSE(line.unlimitedRead);
+    if (h.hook) {
+      EXPECT_LE(line.longestReadLimitMs, h.sliceMs) << "no read blocks longer than a slice";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, Win32ReadTest,
                          ::testing::Values(ReadCase{"AllArrive", 12, 12, 12, 21},
+                                           ReadCase{"LongerThanASlice", 80, 80, 80, 89},
                                            ReadCase{"ShortThenSilence", 12, 5, 5, 14 + 30},
+                                           ReadCase{"LongShortThenSilence", 90, 80, 80, 89 + 30},
                                            ReadCase{"Nothing", 12, 0, 0, 300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -200,41 +248,71 @@ TEST_F(Win32DeviceTest, ALongReadRunsTheIdleHookEverySlice) {
   uint8_t buffer[4];
   size_t got = 0;
   ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
-  EXPECT_GE(idleRuns, static_cast<int>(300 / kIdleSliceMs) - 1);
+  EXPECT_EQ(idleRuns, static_cast<int>(300 / kIdleSliceMs) - 1);
 }
 
-// Each wake-up of a wait costs a trip to Wine's server: a transfer is cut
-// into the installed hook's slices, and waited for in one piece without one.
-TEST_F(Win32DeviceTest, ATransferWaitsInTheHooksSlicesOrInOnePiece) {
+// Each piece costs a trip to Wine's server: a transfer is cut into the
+// installed hook's slices, and is one piece without one.
+TEST_F(Win32DeviceTest, AReadIsCutIntoTheHooksSlicesOrIsOnePiece) {
   const struct {
-    const char* name;
-    bool hook;
-    uint32_t sliceMs;
-    DWORD longestWaitMs;
-    int waits;  // 300 ms of silence
-  } cases[] = {
-      {"no hook", false, 0, INFINITE, 1},
-      {"a window's hook", true, kIdleSliceMs, kIdleSliceMs, 300 / kIdleSliceMs},
-      {"a terminal's hook", true, 100, 100, 3},
-  };
+    HookCase hook;
+    DWORD longestMs;
+    int reads;  // 300 ms of silence
+  } cases[] = {{kHooks[0], 300, 1}, {kHooks[1], 100, 3}, {kHooks[2], kIdleSliceMs, 300 / kIdleSliceMs}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetIdleHook(c.hook ? CountIdle : nullptr, c.sliceMs);
-    idleRuns = 0;
-    io.maxWaitMs = 0;
-    io.waitCalls = 0;
-    device = OpenDevice();
-    ReadTimeouts(30, 300);
+    SCOPED_TRACE(c.hook.name);
+    auto [owned, port] = OpenUnder(clock, c.hook);
+    ASSERT_NE(port, nullptr);
+    const FakeCommIo& line = *owned;
     const uint64_t start = clock.NowUs();
     uint8_t buffer[4];
     size_t got = 9;
-    ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
+    ASSERT_TRUE(port->Read(buffer, sizeof buffer, got));
     EXPECT_EQ(got, 0u);
-    EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, 300u) << "the driver's time-out still ends it";
-    EXPECT_EQ(io.maxWaitMs, c.longestWaitMs);
-    EXPECT_EQ(io.waitCalls, c.waits);
-    EXPECT_EQ(idleRuns, c.hook ? c.waits - 1 : 0);
-    device.reset();
+    EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, 300u) << "the link's time-out still ends it";
+    EXPECT_EQ(line.longestReadLimitMs, c.longestMs);
+    EXPECT_EQ(line.reads, c.reads);
+    EXPECT_EQ(idleRuns, c.hook.hook ? c.reads - 1 : 0);
+  }
+}
+
+// What a download does for every block: an 8-byte command, a one-byte
+// answer, 257 bytes, two one-byte answers, each read with its own time-out.
+// Under the front ends' hooks the pieces keep the driver's time-outs as they
+// are after the first block (without a hook each transfer is one piece with
+// its own limit).
+TEST_F(Win32DeviceTest, ADownloadSetsTheDriversTimeoutsOnlyAtTheStart) {
+  for (const HookCase& h : {kHooks[1], kHooks[2]}) {
+    SCOPED_TRACE(h.name);
+    auto [owned, port] = OpenUnder(clock, h);
+    ASSERT_NE(port, nullptr);
+    FakeCommIo& line = *owned;
+    LineSettings s;
+    s.baudRate = 57600;
+    ASSERT_TRUE(port->SetSettings(s));
+    const std::vector<uint8_t> command(8, 0x11), block(257, 0x22);
+    int setsAfterFirstBlock = 0;
+    for (int b = 0; b < 20; ++b) {
+      for (const auto& [bytes, answerMs] : {std::pair{&command, 1000u}, std::pair{&block, 3000u}}) {
+        Timeouts t;
+        t.writeTotalMultiplier = 50;
+        t.readInterval = 30;
+        t.readTotalConstant = answerMs;
+        ASSERT_TRUE(port->SetTimeouts(t));
+        size_t moved = 0;
+        ASSERT_TRUE(port->Write(bytes->data(), bytes->size(), moved));
+        ASSERT_EQ(moved, bytes->size());
+        for (int answer = 0; answer < (bytes == &block ? 2 : 1); ++answer) {
+          line.Arrive(clock.NowUs() + 2 * kUsPerMs, std::vector<uint8_t>{0x06});
+          uint8_t reply = 0;
+          ASSERT_TRUE(port->Read(&reply, 1, moved));
+          ASSERT_EQ(moved, 1u);
+        }
+      }
+      if (b == 0) setsAfterFirstBlock = line.timeoutSets;
+    }
+    EXPECT_LE(setsAfterFirstBlock, 3);
+    EXPECT_EQ(line.timeoutSets, setsAfterFirstBlock) << "no block after the first sets them again";
   }
 }
 
