@@ -24,6 +24,8 @@ class SystemClock final : public Clock {
 
   void WaitMs(uint32_t ms) override { WaitUntilUs(NowUs() + uint64_t{ms} * kClockUsPerMs); }
 
+  void SetSleep(SystemSleep sleep) { sleep_.store(sleep ? sleep : StandardSleep, std::memory_order_relaxed); }
+
   // Each slice sleeps to an absolute point, so the system's wake-up delay
   // does not add up over the slices; the last one is short, so the wake at
   // the deadline is a quick one. The hook runs only before the final slice,
@@ -70,10 +72,6 @@ class SystemClock final : public Clock {
 
   static void StandardSleep(uint64_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
- public:
-  void SetSleep(SystemSleep sleep) { sleep_.store(sleep ? sleep : StandardSleep, std::memory_order_relaxed); }
-
- private:
   WakeLead lead_;
   std::atomic<bool> wholeMilliseconds_{false};
   std::atomic<SystemSleep> sleep_{StandardSleep};
