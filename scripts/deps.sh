@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installs the Debian packages that building and testing need, when missing.
+# Installs the Debian packages a purpose needs, when missing:
+#   scripts/deps.sh run     building the programs and running them (scripts/run.sh)
+#   scripts/deps.sh [all]   that, plus everything the tests, the fuzzers, the
+#                           package checks and the Windows programs need
+#                           (JT605FW_FUZZ=0 skips the fuzzing compiler,
+#                           JT605FW_WINDOWS=0 the Windows tool chain and Wine)
 set -euo pipefail
+purpose=${1:-all}
 
+# Building (the test programs are part of every build tree, the layering
+# check is configured with Python, the manual pages are made by help2man) and
+# running: the desktop program draws its Windows fonts with Liberation's.
 packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-serialport-dev libgl-dev
-  fonts-liberation xvfb xauth
-  python3
+  libgtest-dev libgmock-dev
+  qt6-base-dev libgl-dev
+  help2man python3
+  fonts-liberation
 )
-# The manual pages (help2man at build time, man to check them) and Debian's
-# checkers that the package test runs on the .deb.
-packages+=(help2man man-db lintian appstream desktop-file-utils)
-if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
-# The Windows programs: cross compiler, Wine to test them, the installer maker.
-# JT605FW_WINDOWS=0 skips them.
-if [[ "${JT605FW_WINDOWS:-1}" == 1 ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-             wine wine64 nsis zip xdotool imagemagick x11-utils)
-fi
+case "$purpose" in
+  run) ;;
+  all)
+    packages+=(libbenchmark-dev qt6-serialport-dev xvfb xauth)
+    # man to check the manual pages, and Debian's checkers that the package
+    # test runs on the .deb.
+    packages+=(man-db lintian appstream desktop-file-utils)
+    if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
+    # The Windows programs: cross compiler, Wine to test them, the installer maker.
+    if [[ "${JT605FW_WINDOWS:-1}" == 1 ]]; then
+      packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+                 wine wine64 nsis zip xdotool imagemagick x11-utils)
+    fi
+    ;;
+  *) echo "usage: scripts/deps.sh [run | all]" >&2; exit 64 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

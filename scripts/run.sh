@@ -14,7 +14,7 @@ cd "$here"
 
 # JT605FW_BUILD_DIR: another build tree (default build/).
 build=${JT605FW_BUILD_DIR:-build}
-bash scripts/deps.sh
+bash scripts/deps.sh run
 bash scripts/build.sh "$build"
 
 gui=$build/shell/jt605fw
