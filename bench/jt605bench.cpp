@@ -401,11 +401,12 @@ int BenchConnect(bool scan) {
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   const auto start = SteadyClock::now();
-  link.Connect(scan ? 0 : 1, 3, &summary, &identity, &answeredAtOnce);
+  // Connect publishes its outcome: it is read from GetUserResult().
+  static_cast<void>(link.Connect(scan ? 0 : 1, 3, &summary, &identity, &answeredAtOnce));
   const double wall = Seconds(SteadyClock::now() - start);
   getrusage(RUSAGE_SELF, &after);
   const int16_t result = link.GetUserResult();
-  link.ClosePort();
+  static_cast<void>(link.ClosePort());  // always Ok
   const std::string record = sim.Stop();
 
   const double cpu = Seconds(after.ru_utime) - Seconds(before.ru_utime) + Seconds(after.ru_stime) -

@@ -47,13 +47,15 @@ void CameraLink::ChangeSpeed(int code) {
 
   // The host cannot follow: ask the camera back to the speed the host still
   // runs at. Going up, the command goes first; going down, the host's
-  // settings are applied again first.
+  // settings are applied again first. The failed change is the outcome:
+  // these only try to leave both ends at one speed, and a host that refuses
+  // again stays where it is.
   const int current = hostSpeedCode;
   if (code > current) {
     RequestCameraSpeed(current);
-    SetHostSpeed(current);
+    static_cast<void>(SetHostSpeed(current));
   } else {
-    SetHostSpeed(current);
+    static_cast<void>(SetHostSpeed(current));
     RequestCameraSpeed(current);
   }
   MarkExchange();
@@ -92,17 +94,23 @@ void CameraLink::QueryStatusRecovering() {
   for (int pass = 1; pass <= kPasses; ++pass) {
     const bool resetLine = pass == kPasses;
     if (resetLine && !linkFlagSet()) {
-      // A break resets a camera stuck at another speed back to 9600.
+      // A break resets a camera stuck at another speed back to 9600. The
+      // recovery keeps its order and timing whether or not the driver sent
+      // it: the query below is what tells whether the camera answers, and a
+      // refused break is already on record with the device's reason (trace,
+      // the terminal program's explanation).
       Pause(protocol::kRecoveryPreBreak);
-      SetBreak(0);
+      static_cast<void>(SetBreak(0));
       Pause(protocol::kRecoveryBreak);
-      SetBreak(1);  // host back to 9600, then 2000 ms for the camera
+      // Host back to 9600, then 2000 ms for the camera, also after a refusal.
+      static_cast<void>(SetBreak(1));
       Pause(protocol::kRecoveryPostBreak);
       PurgeQueues(0);
     }
     attemptsPerCommand = 0;
     if (resetLine && !linkFlagSet()) {
-      SetHostSpeed(protocol::kMinSpeedCode);
+      // The query below tells whether the line works at 9600.
+      static_cast<void>(SetHostSpeed(protocol::kMinSpeedCode));
       Pause(protocol::kRecoveryHostSettle);
     }
 
@@ -122,7 +130,8 @@ void CameraLink::QueryStatusRecovering() {
   }
 
   if (!linkFlagSet()) {
-    SetHostSpeed(protocol::kMinSpeedCode);
+    // Giving up either way: the host goes back to 9600 if it can.
+    static_cast<void>(SetHostSpeed(protocol::kMinSpeedCode));
     cameraSpeedCode = protocol::kMinSpeedCode;
   }
   linkResult = LinkResult::CameraUnavailable;
@@ -225,7 +234,7 @@ LinkResult CameraLink::Connect(int32_t portIndex, int32_t targetSpeed, StatusSum
         ChangeSpeed(protocol::kMinSpeedCode);
         if (linkResult == LinkResult::Ok) found = true;
       }
-      if (!found) ClosePort();  // linkResult keeps this port's failure
+      if (!found) static_cast<void>(ClosePort());  // always Ok; linkResult keeps this port's failure
     }
   } else {
     linkResult = LinkResult::BadArgument;
@@ -263,7 +272,7 @@ LinkResult CameraLink::Connect(int32_t portIndex, int32_t targetSpeed, StatusSum
   Pause(protocol::kConnectStepPause);
 
   if (linkResult != LinkResult::Ok) {
-    ClosePort();
+    static_cast<void>(ClosePort());  // always Ok
     return PublishResult();
   }
 
@@ -272,7 +281,7 @@ LinkResult CameraLink::Connect(int32_t portIndex, int32_t targetSpeed, StatusSum
     const LinkResult failure = linkResult;
     ChangeSpeed(protocol::kMinSpeedCode);  // ask both ends back to 9600
     linkResult = failure;
-    ClosePort();
+    static_cast<void>(ClosePort());  // always Ok
     return PublishResult();
   }
   if (answeredAtOnce != nullptr) *answeredAtOnce = atOnce ? 1 : 0;

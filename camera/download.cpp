@@ -76,7 +76,7 @@ void CameraLink::SendEndCommand() {
   linkResult = AwaitCompletion(ToMs(protocol::kCompletionTimeout));
   // The camera has left the connection and listens at 9600 again. Whether
   // the host follows does not change the outcome.
-  if (linkResult == LinkResult::Ok) SetHostSpeed(protocol::kMinSpeedCode);
+  if (linkResult == LinkResult::Ok) static_cast<void>(SetHostSpeed(protocol::kMinSpeedCode));
 }
 
 LinkResult CameraLink::Download(const uint8_t* image, const ProgressCallback& callback) {
@@ -123,11 +123,11 @@ LinkResult CameraLink::Download(const uint8_t* image, const ProgressCallback& ca
     SendEndCommand();
     if (linkResult != LinkResult::Ok) return fail();
 
-    ClosePort();
+    static_cast<void>(ClosePort());  // always Ok
     if (!report(ReportDone, kReportedDone)) linkResult = LinkResult::Cancelled;
   }();
 
-  ClosePort();  // every path leaves the port closed
+  static_cast<void>(ClosePort());  // always Ok; every path leaves the port closed
   return PublishResult();
 }
 
@@ -135,6 +135,6 @@ LinkResult CameraLink::Disconnect() {
   userResult = 0;
   linkResult = LinkResult::Ok;
   SendEndCommand();
-  ClosePort();  // whether or not the camera answered
+  static_cast<void>(ClosePort());  // always Ok; whether or not the camera answered
   return PublishResult();
 }

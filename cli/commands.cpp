@@ -52,10 +52,11 @@ bool ReadStatus(CameraLink& link, StatusSummary& summary, CameraIdentity& identi
   // speed as it is (as the connection does before its status reads).
   link.statusBlock[status_byte::kLinkFlag] = 0;
   link.targetSpeedCode = link.cameraSpeedCode;
-  link.ReadSummary(&summary);
+  // Both reads publish their outcome: it is read from GetUserResult().
+  static_cast<void>(link.ReadSummary(&summary));
   if (link.GetUserResult() != 0) return false;
   PauseMs(kBetweenReadsMs);
-  link.ReadIdentification(&identity);
+  static_cast<void>(link.ReadIdentification(&identity));
   return link.GetUserResult() == 0;
 }
 
@@ -100,7 +101,7 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
   for (int n = first; n <= last && !found; ++n) {
     if (link.OpenPort(n) != LinkResult::Ok) continue;
     found = ReadStatus(link, summary, identity);
-    link.ClosePort();
+    static_cast<void>(link.ClosePort());  // always Ok
     if (found) port = n;
   }
   infoLink = nullptr;
@@ -147,7 +148,7 @@ int RunPortsCommand(const CliOptions& options, std::ostream& out, const PortSyst
 }
 
 void ReleaseOpenPort() {
-  if (infoLink) infoLink->ClosePort();
+  if (infoLink) static_cast<void>(infoLink->ClosePort());  // always Ok
 }
 
 int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {

@@ -20,16 +20,17 @@ class UpdateRecorder;
 // The commands; each returns the exit status. With options.json, `out`
 // receives JSON lines only and every message goes to `err`.
 // `recorder` (may be null) is told what the update run reaches.
-int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, TerminalUi::Terminal terminal,
-                     UpdateRecorder* recorder = nullptr);
+[[nodiscard]] int RunUpdateCommand(const CliOptions& options, SerialBackend& backend,
+                                   TerminalUi::Terminal terminal, UpdateRecorder* recorder = nullptr);
 // `inspect` gives the facts for the messages (the system's when empty).
-int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err,
-                   const PortInspector& inspect = {});
-int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err);
-int RunPortsCommand(const CliOptions& options, std::ostream& out, const PortSystem& system);
+[[nodiscard]] int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out,
+                                 std::ostream& err, const PortInspector& inspect = {});
+[[nodiscard]] int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err);
+[[nodiscard]] int RunPortsCommand(const CliOptions& options, std::ostream& out, const PortSystem& system);
 
 // Closes the port a running `info` holds (its line settings restored, its
 // lock released), for an exit that does not unwind; `update` closes its own.
 void ReleaseOpenPort();
 
-int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostream& out, std::ostream& err);
+[[nodiscard]] int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostream& out,
+                                    std::ostream& err);

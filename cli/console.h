@@ -34,14 +34,14 @@ enum class Stream { In, Out, Err };
 bool IsTerminal(Stream stream);
 
 // One line from standard input; none at its end or when Ctrl+C broke it.
-std::optional<std::string> ReadAnswer();
+[[nodiscard]] std::optional<std::string> ReadAnswer();
 
 // Sets an environment variable of this process (for the device path that
 // stands in for a COM slot).
 void SetVariable(const std::string& name, const std::string& value);
 
 // The system's serial ports.
-std::unique_ptr<SerialBackend> SystemBackend();
+[[nodiscard]] std::unique_ptr<SerialBackend> SystemBackend();
 
 // Ends the program at once with `status`: output is flushed by the caller.
 [[noreturn]] void Exit(int status);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cli/line_watch.h"
 
-#include <cstring>
-
 #include "platform/com_port_names.h"
 #include "platform/port_problem.h"
 #include "platform/tty_driver_name.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/system_error.h"
 
 // What the serial line showed during a run that explains a failure, in
 // words for the terminal: a break the driver refused (the camera's reset to
@@ -12,7 +13,7 @@
 struct LineNotes {
   struct RefusedBreak {
     std::string port;
-    int error;
+    SystemError error;
   };
   std::vector<RefusedBreak> refusedBreaks;
   std::map<std::string, uint32_t> frameErrors;  // per port: the most counted since an open

@@ -8,7 +8,7 @@ namespace {
 
 // A device that stops answering while open has gone away, whether the
 // driver says EIO or that there is no such device any more.
-bool GoneWhileOpen(int error) {
+bool GoneWhileOpen(SystemError error) {
   const PortProblem problem = ClassifyOpenError(error);
   return problem == PortProblem::Vanished || problem == PortProblem::NoDevice;
 }
@@ -18,20 +18,15 @@ std::string Label(const std::string& name, const PortDetails& details) {
   return details.device && *details.device != name ? name + " (" + *details.device + ")" : name;
 }
 
-const char* const kPermissionAdvice =
-    "To use the serial port, add yourself to the dialout group\n"
-    "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
-    "or add a udev rule that gives your user access to the device.\n";
-
 }  // namespace
 
-void PortReport::OpenFailed(const std::string& name, int error) {
+void PortReport::OpenFailed(const std::string& name, SystemError error) {
   for (const PortEvent& seen : events)
     if (seen.name == name && !seen.afterOpen) return;
   events.push_back(PortEvent{name, error, false});
 }
 
-void PortReport::DeviceFailed(const std::string& name, int error) {
+void PortReport::DeviceFailed(const std::string& name, SystemError error) {
   if (!GoneWhileOpen(error)) return;  // a refused call on a working device is the link's business
   for (const PortEvent& seen : events)
     if (seen.name == name && seen.afterOpen) return;
@@ -93,7 +88,7 @@ std::string NotFoundCauses(const PortReport& report, bool scanned, const PortIns
   }
   if (scanned && text.empty() && absent == static_cast<int>(report.Events().size()) && absent > 0)
     text += "No serial port is present: COM1 to COM9 lead to no device.\n";
-  if (denied) text += kPermissionAdvice;
+  if (denied) text += PortProblemAdvice(PortProblem::NoPermission);
   return text;
 }
 

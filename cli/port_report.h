@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "link/system_error.h"
 #include "platform/port_inventory.h"
 
 // What went wrong with the serial ports during one run, gathered as it
@@ -11,18 +12,18 @@
 // end: which port, which device, and the cause they can act on.
 struct PortEvent {
   std::string name;  // "COM1"
-  int error = 0;     // errno
+  SystemError error;
   bool afterOpen = false;  // the device failed while open (false: the open failed)
 };
 
 class PortReport {
  public:
-  void OpenFailed(const std::string& name, int error);
+  void OpenFailed(const std::string& name, SystemError error);
   // Only the first failure of an open device counts: what follows is its echo.
-  void DeviceFailed(const std::string& name, int error);
+  void DeviceFailed(const std::string& name, SystemError error);
   const std::vector<PortEvent>& Events() const { return events; }
   // The device that went away while open, if one did.
-  const PortEvent* Vanished() const;
+  [[nodiscard]] const PortEvent* Vanished() const;
 
  private:
   std::vector<PortEvent> events;

@@ -74,11 +74,12 @@ void TerminalUi::Interrupted(bool sendEnd, const std::string& why) {
   Out() << std::flush;
   Err() << why << (sendEnd ? " Ending the connection with the camera." : "") << "\n" << std::flush;
   // Only between link operations: the procedure is inside one of our calls.
-  if (sendEnd && link) link->Disconnect();
+  // The program ends either way: what the camera answered changes nothing.
+  if (sendEnd && link) static_cast<void>(link->Disconnect());
   // While connecting this runs inside a wait of the link; the program ends
   // right after, so the port is closed under it: its line settings are
   // restored and its lock file goes.
-  if (link) link->ClosePort();
+  if (link) static_cast<void>(link->ClosePort());  // always Ok
   stage = Stage::Ended;
   if (terminal.quitNow) terminal.quitNow(cli_exit::kInterrupted);
 }

@@ -35,7 +35,7 @@ class WatchingDevice final : public SerialDevice {
     return false;
   }
   bool ClearBreak() override { return Noted(inner->ClearBreak()); }
-  int LastError() const override { return inner->LastError(); }
+  SystemError LastError() const override { return inner->LastError(); }
   bool GetLineErrors(LineErrorCounts& counts) override { return inner->GetLineErrors(counts); }
 
  private:
@@ -52,7 +52,7 @@ class WatchingDevice final : public SerialDevice {
 
 }  // namespace
 
-std::unique_ptr<SerialDevice> WatchingBackend::Open(const std::string& name, int& error) {
+std::unique_ptr<SerialDevice> WatchingBackend::Open(const std::string& name, SystemError& error) {
   std::unique_ptr<SerialDevice> device = inner.Open(name, error);
   if (!device) {
     report.OpenFailed(name, error);

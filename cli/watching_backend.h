@@ -14,7 +14,7 @@
 class WatchingBackend final : public SerialBackend {
  public:
   explicit WatchingBackend(SerialBackend& inner) : inner(inner) {}
-  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
+  std::unique_ptr<SerialDevice> Open(const std::string& name, SystemError& error) override;
 
   PortReport report;
   LineNotes notes;

@@ -341,6 +341,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (elapsedMs > limitMs) FuzzFail("virtual time spent within the protocol's waits", limitMs, elapsedMs);
 
-  link.ClosePort();
+  static_cast<void>(link.ClosePort());  // always Ok
   return 0;
 }

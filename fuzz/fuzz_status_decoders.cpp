@@ -3,6 +3,7 @@
 // conversion on arbitrary clock values, in time zones with and without
 // daylight-saving time. The decoded records must stay in their ranges and
 // the identification text must never run past its 33 bytes.
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +21,8 @@ namespace {
 // A backend with no ports: the decoders never touch the line.
 class NoPorts : public SerialBackend {
  public:
-  std::unique_ptr<SerialDevice> Open(const std::string&, int& error) override {
-    error = 2;  // ENOENT
+  std::unique_ptr<SerialDevice> Open(const std::string&, SystemError& error) override {
+    error = SystemError::Errno(ENOENT);
     return nullptr;
   }
 };

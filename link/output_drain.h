@@ -14,7 +14,7 @@ inline constexpr uint64_t kBitsPerByte = 10;
 // A total time-out of `multiplier` ms per byte plus `constant` ms over
 // `count` bytes, saturated at UINT32_MAX; false when both are 0, which means
 // no limit.
-bool TotalLimit(uint32_t multiplier, uint32_t constant, size_t count, uint32_t& limitMs);
+[[nodiscard]] bool TotalLimit(uint32_t multiplier, uint32_t constant, size_t count, uint32_t& limitMs);
 
 // The time `bytes` take on the line at `baudRate` (0 counts as 1), rounded up.
 uint64_t LineTimeUs(uint64_t bytes, uint32_t baudRate);
@@ -29,5 +29,5 @@ using OutputQueueQuery = std::function<bool(uint32_t& queued)>;
 // idle slice), and no longer than until `limitMs` after `startMs` when
 // `limited`. `queued` is what is left when it returns; false only when the
 // query failed.
-bool AwaitOutputDrain(uint32_t startMs, bool limited, uint32_t limitMs, uint32_t baudRate,
-                      const OutputQueueQuery& query, uint32_t& queued);
+[[nodiscard]] bool AwaitOutputDrain(uint32_t startMs, bool limited, uint32_t limitMs, uint32_t baudRate,
+                                    const OutputQueueQuery& query, uint32_t& queued);

@@ -142,7 +142,8 @@ LinkResult PacketLink::ReceivePacket(uint8_t* destination, int32_t wanted) {
         return SendControlByte(kPacketOk);
       }
       if (--attempts <= 0) return LinkResult::NoResponse;
-      SendControlByte(kPacketResend);
+      // A request that did not go out costs the next read, which counts.
+      static_cast<void>(SendControlByte(kPacketResend));
       continue;
     }
     if (read == LinkResult::PortError) return LinkResult::NoResponse;
@@ -156,7 +157,8 @@ LinkResult PacketLink::ReceivePacket(uint8_t* destination, int32_t wanted) {
       continue;
     }
 
-    SendControlByte(kPacketResend);
+    // A request that did not go out costs the next read, which counts.
+    static_cast<void>(SendControlByte(kPacketResend));
     if (--attempts <= 0) return LinkResult::NoResponse;
     expectedCount = size;
   }

@@ -41,20 +41,22 @@ PacketLink::~PacketLink() = default;
 
 LinkResult PacketLink::OpenPort(int number) {
   // A second open would lose the first device; start from closed instead.
-  ClosePort();
-  lastOpenError = 0;
+  static_cast<void>(ClosePort());  // always Ok
+  lastOpenError = {};
 
   if (number < protocol::kFirstPort || number > protocol::kLastPort) {
-    lastOpenError = ENOENT;
+    lastOpenError = SystemError::Errno(ENOENT);
     return LinkResult::PortError;
   }
   const std::string name = "COM" + std::to_string(number);
 
-  int error = 0;
+  SystemError error;
   std::unique_ptr<SerialDevice> device = backend.Open(name, error);
   if (!device) {
     lastOpenError = error;
-    if (error == EACCES || error == EPERM) permissionDenied = true;
+    // Only POSIX refuses a port for want of permission; a Windows port
+    // another program holds is ERROR_ACCESS_DENIED, which means in use.
+    if (error.IsErrno(EACCES) || error.IsErrno(EPERM)) permissionDenied = true;
     return LinkResult::PortError;
   }
   // Any failure below closes the device when `device` goes out of scope.
@@ -116,7 +118,9 @@ void PacketLink::PurgeQueues(int which) {
   // Only a queue that holds something is discarded.
   if ((which == 1 || which == 2) && counts.inQueue > 0) failed |= !port->Purge(Queue::Input);
   if ((which == 0 || which == 2) && counts.outQueue > 0) failed |= !port->Purge(Queue::Output);
-  if (failed) port->ClearError(counts);
+  // Nothing more can be done here if this fails as well: the next transfer
+  // clears the error state again and reports what it finds.
+  if (failed) static_cast<void>(port->ClearError(counts));
 }
 
 LinkResult PacketLink::SetHostSpeed(int code) {
@@ -130,7 +134,8 @@ LinkResult PacketLink::SetHostSpeed(int code) {
   PurgeQueues(2);
   if (!port->SetSettings(*settings)) {
     QueueCounts counts;
-    port->ClearError(counts);
+    // Only so that the next transfer can run; the PortError is the outcome.
+    static_cast<void>(port->ClearError(counts));
     return LinkResult::PortError;
   }
   hostSpeedCode = static_cast<int16_t>(code);
@@ -191,7 +196,8 @@ LinkResult PacketLink::Transmit() {
     return written >= count ? LinkResult::Ok : LinkResult::NoResponse;
   }
   QueueCounts counts;
-  port->ClearError(counts);
+  // Only so that the next transfer can run; the PortError is the outcome.
+  static_cast<void>(port->ClearError(counts));
   return LinkResult::PortError;
 }
 
@@ -221,7 +227,8 @@ LinkResult PacketLink::ReadIn(uint32_t timeoutMs) {
     return LinkResult::NoResponse;
   }
   if (read) return LinkResult::Ok;
-  port->ClearError(counts);
+  // Only so that the next transfer can run; the PortError is the outcome.
+  static_cast<void>(port->ClearError(counts));
   return LinkResult::PortError;
 }
 
@@ -235,6 +242,6 @@ LinkResult PacketLink::DrainInput() {
   expectedCount = static_cast<uint16_t>(std::min<size_t>(counts.inQueue, kBufferSize));
   // The strays are already there; the read's outcome does not matter.
   size_t got = 0;
-  port->Read(receptionBuffer.get(), expectedCount, got);
+  static_cast<void>(port->Read(receptionBuffer.get(), expectedCount, got));
   return LinkResult::NoResponse;
 }

@@ -19,7 +19,8 @@ class PacketLink : public CameraDevice {
 
   // --- Serial port -------------------------------------------------------
   // Opens COM<number> (1..9) exclusively at 9600 8N1. Ok, NoMemory, PortError;
-  // never leaves a half-open port. On PortError lastOpenError holds the errno.
+  // never leaves a half-open port. On PortError lastOpenError holds the
+  // system's reason.
   LinkResult OpenPort(int number);
   // Always Ok; harmless on a closed port.
   LinkResult ClosePort();
@@ -61,11 +62,11 @@ class PacketLink : public CameraDevice {
   void MarkExchange(uint32_t aheadMs = 0);
   // When the last exchange ended, in microseconds. Where only
   // lastExchangeTime was set, the start of that millisecond.
-  uint64_t LastExchangeUs() const;
+  [[nodiscard]] uint64_t LastExchangeUs() const;
 
-  bool PortOpen() const { return port != nullptr; }
+  [[nodiscard]] bool PortOpen() const { return port != nullptr; }
   // True when some OpenPort of this link failed for lack of permission.
-  bool PermissionDenied() const { return permissionDenied; }
+  [[nodiscard]] bool PermissionDenied() const { return permissionDenied; }
 
   // Fields, in the order of the camera link object.
   uint8_t commandBlock[protocol::kCommandBlockSize] = {};
@@ -86,8 +87,9 @@ class PacketLink : public CameraDevice {
   // COM number of the open port, for the record of a run; 0 when closed.
   int portNumber = 0;
 
-  // Why the last OpenPort failed (errno; 0 when it did not).
-  int lastOpenError = 0;
+  // Why the last OpenPort failed; none when it did not. A port number
+  // outside 1..9 is errno ENOENT on every system: no device has that name.
+  SystemError lastOpenError;
 
  protected:
   SerialBackend& backend;

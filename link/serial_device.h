@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "link/system_error.h"
+
 // What the camera link needs of a serial port, and nothing more. The real
 // port (termios) and the test lines implement it, so they are interchangeable.
 
@@ -55,31 +57,31 @@ struct LineErrorCounts {
 };
 
 // One open serial device. Every call returns false when the platform refused
-// it; LastError() then tells why (an errno value, 0 when none applies).
-// The destructor closes the device.
+// it; LastError() then tells why. The destructor closes the device.
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
-  virtual bool SetQueueSizes(uint32_t input, uint32_t output) = 0;
-  virtual bool GetSettings(LineSettings& settings) = 0;
-  virtual bool SetSettings(const LineSettings& settings) = 0;
+  [[nodiscard]] virtual bool SetQueueSizes(uint32_t input, uint32_t output) = 0;
+  [[nodiscard]] virtual bool GetSettings(LineSettings& settings) = 0;
+  [[nodiscard]] virtual bool SetSettings(const LineSettings& settings) = 0;
   // Clears a pending line error and reports the queue counts.
-  virtual bool ClearError(QueueCounts& counts) = 0;
-  virtual bool Purge(Queue queue) = 0;
-  virtual bool GetTimeouts(Timeouts& timeouts) = 0;
-  virtual bool SetTimeouts(const Timeouts& timeouts) = 0;
+  [[nodiscard]] virtual bool ClearError(QueueCounts& counts) = 0;
+  [[nodiscard]] virtual bool Purge(Queue queue) = 0;
+  [[nodiscard]] virtual bool GetTimeouts(Timeouts& timeouts) = 0;
+  [[nodiscard]] virtual bool SetTimeouts(const Timeouts& timeouts) = 0;
   // Returns when `count` bytes have arrived or a read time-out has passed;
   // `got` is how many arrived (also on failure). A short read is not a failure.
-  virtual bool Read(uint8_t* buffer, size_t count, size_t& got) = 0;
+  [[nodiscard]] virtual bool Read(uint8_t* buffer, size_t count, size_t& got) = 0;
   // Returns when the bytes have left the driver or the write time-out has
   // passed; false when the platform refused the write.
-  virtual bool Write(const uint8_t* buffer, size_t count, size_t& written) = 0;
-  virtual bool SetBreak() = 0;
-  virtual bool ClearBreak() = 0;
-  virtual int LastError() const = 0;
+  [[nodiscard]] virtual bool Write(const uint8_t* buffer, size_t count, size_t& written) = 0;
+  [[nodiscard]] virtual bool SetBreak() = 0;
+  [[nodiscard]] virtual bool ClearBreak() = 0;
+  // Why the latest refused call was refused, in the system's own code.
+  [[nodiscard]] virtual SystemError LastError() const = 0;
   // The driver's line error counts as read by the latest ClearError; false
   // where the driver keeps none.
-  virtual bool GetLineErrors(LineErrorCounts& /*counts*/) { return false; }
+  [[nodiscard]] virtual bool GetLineErrors(LineErrorCounts& /*counts*/) { return false; }
 };
 
 // Opens the devices COM1 to COM9 (by those names) for exclusive use.
@@ -87,6 +89,7 @@ class SerialBackend {
  public:
   virtual ~SerialBackend() = default;
   // Returns null when the device is missing, in use or not accessible, with
-  // the errno value in `error` (ENOENT when no device is behind the name).
-  virtual std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) = 0;
+  // the system's reason in `error` (errno ENOENT, or the Windows code for a
+  // missing file, when no device is behind the name).
+  [[nodiscard]] virtual std::unique_ptr<SerialDevice> Open(const std::string& name, SystemError& error) = 0;
 };

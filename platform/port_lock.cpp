@@ -157,12 +157,12 @@ std::optional<PortHolder> FindLockHolder(const std::string& device, const LockPl
   return std::nullopt;
 }
 
-std::unique_ptr<PortLock> PortLock::Acquire(const std::string& device, const LockPlaces& places, int& error,
-                                            std::optional<PortHolder>& holder) {
-  error = 0;
+std::unique_ptr<PortLock> PortLock::Acquire(const std::string& device, const LockPlaces& places,
+                                            SystemError& error, std::optional<PortHolder>& holder) {
+  error = {};
   holder = FindLockHolder(device, places);
   if (holder) {
-    error = EBUSY;
+    error = SystemError::Errno(EBUSY);
     return nullptr;
   }
   std::unique_ptr<PortLock> lock(new PortLock);
@@ -177,7 +177,7 @@ std::unique_ptr<PortLock> PortLock::Acquire(const std::string& device, const Loc
       const long pid = ReadLockPid(file);
       if (Live(pid, file)) {
         holder = PortHolder{pid, ProgramName(pid, places.procDir)};
-        error = EBUSY;
+        error = SystemError::Errno(EBUSY);
         return nullptr;  // the files written so far go with `lock`
       }
       continue;

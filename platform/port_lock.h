@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "link/system_error.h"
+
 // UUCP lock files, the way programs that share serial ports (minicom,
 // picocom, cu, ModemManager's helpers) tell each other that a port is taken:
 // a file LCK..NAME in a lock directory holding the owner's pid as ten ASCII
@@ -41,12 +43,12 @@ std::optional<PortHolder> FindLockHolder(const std::string& device, const LockPl
 class PortLock {
  public:
   // Takes the lock on `device` (a resolved path) in every lock directory that
-  // can be written, after removing stale locks. Null with EBUSY in `error`
+  // can be written, after removing stale locks. Null with errno EBUSY in `error`
   // and the owner in `holder` when a live process holds it. Directories that
   // cannot be written are passed over; with none, the lock holds no file
   // (the device's own exclusive open still keeps other programs out).
-  static std::unique_ptr<PortLock> Acquire(const std::string& device, const LockPlaces& places, int& error,
-                                           std::optional<PortHolder>& holder);
+  [[nodiscard]] static std::unique_ptr<PortLock> Acquire(const std::string& device, const LockPlaces& places,
+                                                         SystemError& error, std::optional<PortHolder>& holder);
   ~PortLock();
   PortLock(const PortLock&) = delete;
   PortLock& operator=(const PortLock&) = delete;

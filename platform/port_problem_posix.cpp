@@ -1,34 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <cerrno>
-#include <cstring>
-
+// The port problems on POSIX: the advice for a device this user may not open.
+// No call here gives a Windows code; should one arrive, it is only named.
 #include "platform/port_problem.h"
 
-PortProblem ClassifyOpenError(int error) {
-  switch (error) {
-    case 0:
-      return PortProblem::None;
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return PortProblem::NoDevice;
-    // A lock file of a live process, the flock of another program and a
-    // refused exclusive open (TIOCEXCL) all arrive as EBUSY.
-    case EBUSY:
-      return PortProblem::InUse;
-    case EACCES:
-    case EPERM:
-      return PortProblem::NoPermission;
-    // A hung-up tty (unplugged adapter, closed pty master) answers EIO.
-    case EIO:
-      return PortProblem::Vanished;
-    default:
-      return PortProblem::Other;
-  }
-}
+PortProblem ClassifyWindowsCode(uint32_t) { return PortProblem::Other; }
 
-std::string PortErrorText(int error) {
-  // What a tcgetattr() on something that is not a tty answers.
-  if (error == ENOTTY) return "not a serial device";
-  return std::strerror(error);
+std::string WindowsCodeText(uint32_t code) { return SystemErrorLabel(SystemError::Windows(code)); }
+
+std::string PortProblemAdvice(PortProblem problem) {
+  if (problem != PortProblem::NoPermission) return {};
+  return "To use the serial port, add yourself to the dialout group\n"
+         "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
+         "or add a udev rule that gives your user access to the device.\n";
 }

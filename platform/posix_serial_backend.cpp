@@ -25,14 +25,14 @@ PosixSerialBackend::PosixSerialBackend() : PosixSerialBackend(SystemTtyIo(), Sys
 PosixSerialBackend::PosixSerialBackend(TtyIo& io, PortSystem system)
     : io(io), system(std::move(system)) {}
 
-std::unique_ptr<SerialDevice> PosixSerialBackend::Open(const std::string& name, int& error) {
+std::unique_ptr<SerialDevice> PosixSerialBackend::Open(const std::string& name, SystemError& error) {
   std::optional<std::string> path;
   if (!name.empty() && name.front() == '/')
     path = name;
   else if (int n = ComPortNumber(name); n != 0)
     path = ResolveComPort(n, system);
   if (!path) {
-    error = ENOENT;
+    error = SystemError::Errno(ENOENT);
     return nullptr;
   }
   // The lock comes before the open: opening raises DTR, which a program

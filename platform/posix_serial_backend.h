@@ -15,10 +15,10 @@ class PosixSerialBackend final : public SerialBackend {
   PosixSerialBackend();
   PosixSerialBackend(TtyIo& io, PortSystem system);
 
-  // Null with ENOENT when nothing is behind the name; otherwise the errno of
-  // the failed open (EACCES: no permission, EBUSY: in use, also by a lock
-  // file of a live process, ENOTTY: not a tty).
-  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
+  // Null with errno ENOENT when nothing is behind the name; otherwise the
+  // errno of the failed open (EACCES: no permission, EBUSY: in use, also by
+  // a lock file of a live process, ENOTTY: not a tty).
+  std::unique_ptr<SerialDevice> Open(const std::string& name, SystemError& error) override;
 
  private:
   TtyIo& io;

@@ -103,17 +103,19 @@ bool IsRaw(const termios2& t) {
 
 }  // namespace
 
-std::unique_ptr<TermiosDevice> TermiosDevice::Open(TtyIo& io, const std::string& path, int& error) {
+std::unique_ptr<TermiosDevice> TermiosDevice::Open(TtyIo& io, const std::string& path, SystemError& error) {
   // Non-blocking so that neither the open (carrier detect) nor any later
   // call can block in the driver; every wait is a poll() of our own.
   int fd = io.Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = errno;
+    error = SystemError::Errno(errno);
     return nullptr;
   }
   auto giveUp = [&](int why) {
-    error = why;
-    io.Close(fd);
+    error = SystemError::Errno(why);
+    // The reason is the call that failed before; nothing was changed that
+    // a failed close could leave behind.
+    static_cast<void>(io.Close(fd));
     return nullptr;
   };
   termios2 original{};
@@ -126,9 +128,10 @@ std::unique_ptr<TermiosDevice> TermiosDevice::Open(TtyIo& io, const std::string&
   WithoutFlowControl(working);
   if (io.SetAttributes(fd, working) != 0) return giveUp(errno);
   // Level converters powered from the handshake lines need DTR and RTS up,
-  // as a Windows port has them after opening. A pty has no modem lines.
-  io.RaiseModemLines(fd, TIOCM_DTR | TIOCM_RTS);
-  error = 0;
+  // as a Windows port has them after opening. A pty has no modem lines, so
+  // a refusal is no failure.
+  static_cast<void>(io.RaiseModemLines(fd, TIOCM_DTR | TIOCM_RTS));
+  error = {};
   std::unique_ptr<TermiosDevice> device(new TermiosDevice(io, fd, original));
   device->RequestLowLatency();
   device->ReadErrorCounts();
@@ -155,14 +158,16 @@ TermiosDevice::~TermiosDevice() {
   AwaitLineIdle();
   // Bytes still counted would make close() wait for them; everything the
   // link sent has left already.
+  // The close goes on whatever each step below answers: the device goes
+  // either way, and no one is left to act on a refusal.
   int queued = 0;
-  if (io.OutputQueue(fd, queued) == 0 && queued > 0) io.Flush(fd, TCOFLUSH);
-  if (restoreSerialInfo) io.SetSerialInfo(fd, originalSerial);
-  io.SetAttributes(fd, original);
-  io.SetExclusive(fd, false);
+  if (io.OutputQueue(fd, queued) == 0 && queued > 0) static_cast<void>(io.Flush(fd, TCOFLUSH));
+  if (restoreSerialInfo) static_cast<void>(io.SetSerialInfo(fd, originalSerial));
+  static_cast<void>(io.SetAttributes(fd, original));
+  static_cast<void>(io.SetExclusive(fd, false));
   // Whatever the adapter still holds (a stalled queue, flow control from the
   // restored settings), the caller is not held longer than this.
-  io.CloseWithin(fd, kCloseLimitMs);
+  static_cast<void>(io.CloseWithin(fd, kCloseLimitMs));
 }
 
 void TermiosDevice::AwaitLineIdle() { PauseUntilUs(lineIdleUs); }
@@ -193,7 +198,7 @@ bool TermiosDevice::GetLineErrors(LineErrorCounts& counts) {
 }
 
 bool TermiosDevice::Fail(int error) {
-  lastError = error;
+  lastError = SystemError::Errno(error);
   return false;
 }
 
@@ -258,7 +263,8 @@ bool TermiosDevice::SetSettings(const LineSettings& settings) {
   termios2 made{};
   if (io.GetAttributes(fd, made) != 0) return Fail(errno);
   if (!RateClose(OutputRate(made), settings.baudRate, kRateTolerancePercent)) {
-    io.SetAttributes(fd, before);
+    // The change has failed either way; this only tries to undo it.
+    static_cast<void>(io.SetAttributes(fd, before));
     return Fail(EINVAL);
   }
   baudRate = settings.baudRate;
@@ -374,7 +380,8 @@ bool TermiosDevice::Write(const uint8_t* buffer, size_t count, size_t& written) 
   written = sent - std::min(sent, static_cast<size_t>(queued));
   // What did not leave in time must not leave later, in the middle of
   // whatever the link does next: the caller sees a short write.
-  if (written < sent) io.Flush(fd, TCOFLUSH);
+  // A refused discard leaves nothing better to do: the short write is reported.
+  if (written < sent) static_cast<void>(io.Flush(fd, TCOFLUSH));
   // From the write's start, every byte takes its 10 bit times on the line.
   lineIdleUs = std::max(lineIdleUs, startUs) + LineTimeUs(written, baudRate);
   return true;

@@ -17,7 +17,7 @@ class TermiosDevice final : public SerialDevice {
   // Opens `path` for exclusive read/write. Null on failure with the errno in
   // `error`: ENOENT missing, EACCES no permission, EBUSY in use, ENOTTY not a
   // serial device.
-  static std::unique_ptr<TermiosDevice> Open(TtyIo& io, const std::string& path, int& error);
+  [[nodiscard]] static std::unique_ptr<TermiosDevice> Open(TtyIo& io, const std::string& path, SystemError& error);
   // Restores the settings found at open and closes the device.
   ~TermiosDevice() override;
   // The port's lock file goes right after the device is closed.
@@ -34,7 +34,7 @@ class TermiosDevice final : public SerialDevice {
   bool Write(const uint8_t* buffer, size_t count, size_t& written) override;
   bool SetBreak() override;
   bool ClearBreak() override;
-  int LastError() const override { return lastError; }
+  SystemError LastError() const override { return lastError; }
   bool GetLineErrors(LineErrorCounts& counts) override;
 
   // Longest that closing the device may hold the caller.
@@ -50,6 +50,7 @@ class TermiosDevice final : public SerialDevice {
   // Waits until the last byte written has had its line time: the adapter's
   // FIFO, which neither TIOCOUTQ nor a discard reaches, may still hold it.
   void AwaitLineIdle();
+  // Keeps errno `error` as the reason; returns false.
   bool Fail(int error);
   bool CheckSignals(short revents);
   // Sleeps while the output queue empties, at most until `limitMs` after
@@ -74,5 +75,5 @@ class TermiosDevice final : public SerialDevice {
   // No POSIX driver refuses I/O after a line error; kept so the settings
   // read back as they were applied.
   bool abortOnError = false;
-  int lastError = 0;
+  SystemError lastError;
 };

@@ -2,9 +2,9 @@
 #include "platform/tracing_backend.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "link/clock.h"
+#include "platform/port_problem.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ class TracingDevice final : public SerialDevice {
       Line() << "BREAK on\n";
       return true;
     }
-    const int error = inner->LastError();
-    Line() << "BREAK refused by the driver errno " << error << " (" << std::strerror(error) << ")\n";
+    const SystemError error = inner->LastError();
+    Line() << "BREAK refused by the driver " << error << " (" << PortErrorText(error) << ")\n";
     return false;
   }
   bool ClearBreak() override {
@@ -77,13 +77,13 @@ class TracingDevice final : public SerialDevice {
     if (ok) Line() << "BREAK off\n";
     return ok;
   }
-  int LastError() const override { return inner->LastError(); }
+  SystemError LastError() const override { return inner->LastError(); }
   bool GetLineErrors(LineErrorCounts& counts) override { return inner->GetLineErrors(counts); }
 
  private:
   std::ostream& Line() { return out << NowMs() << ' '; }
   bool Checked(bool ok, const char* what) {
-    if (!ok) Line() << "ERROR " << what << " errno " << inner->LastError() << '\n';
+    if (!ok) Line() << "ERROR " << what << ' ' << inner->LastError() << '\n';
     return ok;
   }
   void Bytes(const char* direction, const uint8_t* bytes, size_t count) {
@@ -107,11 +107,11 @@ class TracingDevice final : public SerialDevice {
 
 TracingBackend::TracingBackend(SerialBackend& inner, std::ostream& out) : inner(inner), out(out) {}
 
-std::unique_ptr<SerialDevice> TracingBackend::Open(const std::string& name, int& error) {
+std::unique_ptr<SerialDevice> TracingBackend::Open(const std::string& name, SystemError& error) {
   std::unique_ptr<SerialDevice> device = inner.Open(name, error);
   out << NowMs() << " OPEN " << name;
   if (!device) {
-    out << " failed errno " << error << '\n';
+    out << " failed " << error << '\n';
     return nullptr;
   }
   out << '\n';

@@ -15,11 +15,12 @@
 //   12610 BREAK refused by the driver errno 22 (Invalid argument)
 //   12620 LINE ERRORS frame 3 overrun 0 parity 0 break 0   (the driver's counts moved)
 //   12800 ERROR read errno 5   (a refused call)
+// A code from Windows reads "Windows error 2" where errno's reads "errno 2".
 // A write or read that moved fewer bytes than asked shows what did move.
 class TracingBackend final : public SerialBackend {
  public:
   TracingBackend(SerialBackend& inner, std::ostream& out);
-  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
+  std::unique_ptr<SerialDevice> Open(const std::string& name, SystemError& error) override;
 
  private:
   SerialBackend& inner;

@@ -12,38 +12,38 @@
 class TtyIo {
  public:
   virtual ~TtyIo() = default;
-  virtual int Open(const char* path, int flags) = 0;
-  virtual int Close(int fd) = 0;
+  [[nodiscard]] virtual int Open(const char* path, int flags) = 0;
+  [[nodiscard]] virtual int Close(int fd) = 0;
   // close() that returns within `limitMs` even when the driver holds it (a
   // tty's close waits up to its closing wait, 30 s by default, for bytes
   // the line cannot send); the close then finishes in the background.
-  virtual int CloseWithin(int fd, int limitMs) = 0;
-  virtual int Flock(int fd, int operation) = 0;
+  [[nodiscard]] virtual int CloseWithin(int fd, int limitMs) = 0;
+  [[nodiscard]] virtual int Flock(int fd, int operation) = 0;
   // TIOCEXCL / TIOCNXCL: refuse (or allow again) further opens of the tty.
-  virtual int SetExclusive(int fd, bool on) = 0;
+  [[nodiscard]] virtual int SetExclusive(int fd, bool on) = 0;
   // TCGETS2 / TCSETS2 (applied at once, without waiting for output).
-  virtual int GetAttributes(int fd, termios2& attributes) = 0;
-  virtual int SetAttributes(int fd, const termios2& attributes) = 0;
+  [[nodiscard]] virtual int GetAttributes(int fd, termios2& attributes) = 0;
+  [[nodiscard]] virtual int SetAttributes(int fd, const termios2& attributes) = 0;
   // TCFLSH with TCIFLUSH, TCOFLUSH or TCIOFLUSH.
-  virtual int Flush(int fd, int queue) = 0;
+  [[nodiscard]] virtual int Flush(int fd, int queue) = 0;
   // TIOCINQ / TIOCOUTQ: bytes received and not read; bytes not yet sent.
-  virtual int InputQueue(int fd, int& count) = 0;
-  virtual int OutputQueue(int fd, int& count) = 0;
+  [[nodiscard]] virtual int InputQueue(int fd, int& count) = 0;
+  [[nodiscard]] virtual int OutputQueue(int fd, int& count) = 0;
   // TIOCSBRK / TIOCCBRK.
-  virtual int Break(int fd, bool on) = 0;
+  [[nodiscard]] virtual int Break(int fd, bool on) = 0;
   // TIOCGSERIAL / TIOCSSERIAL: the driver's serial info (ASYNC_LOW_LATENCY
   // in `flags`). Many drivers and every pty refuse them with ENOTTY.
-  virtual int GetSerialInfo(int fd, serial_struct& info) = 0;
-  virtual int SetSerialInfo(int fd, const serial_struct& info) = 0;
+  [[nodiscard]] virtual int GetSerialInfo(int fd, serial_struct& info) = 0;
+  [[nodiscard]] virtual int SetSerialInfo(int fd, const serial_struct& info) = 0;
   // TIOCGICOUNT: the driver's running counts of frame, overrun, parity and
   // break events since it was loaded; ENOTTY/EINVAL where it keeps none.
-  virtual int GetErrorCounts(int fd, serial_icounter_struct& counts) = 0;
+  [[nodiscard]] virtual int GetErrorCounts(int fd, serial_icounter_struct& counts) = 0;
   // TIOCMBIS: raise the modem-control lines in `bits` (TIOCM_DTR, ...).
-  virtual int RaiseModemLines(int fd, int bits) = 0;
-  virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
-  virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
+  [[nodiscard]] virtual int RaiseModemLines(int fd, int bits) = 0;
+  [[nodiscard]] virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
+  [[nodiscard]] virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
   // poll() on one descriptor; returns 0 on time-out, 1 with `revents` set.
-  virtual int Poll(int fd, short events, int timeoutMs, short& revents) = 0;
+  [[nodiscard]] virtual int Poll(int fd, short events, int timeoutMs, short& revents) = 0;
 };
 
 // The real calls.

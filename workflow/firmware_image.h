@@ -15,7 +15,7 @@ class FirmwareImage {
 
   // Reads `path`. `size` (may be null) receives the file's true size as soon
   // as the file is open and sized, also when the load then fails.
-  static std::unique_ptr<FirmwareImage> Load(const std::string& path, int32_t* size,
+  [[nodiscard]] static std::unique_ptr<FirmwareImage> Load(const std::string& path, int32_t* size,
                                              LoadError* error = nullptr);
   // An image of `bytes` as if read from a file of bytes.size() bytes.
   explicit FirmwareImage(std::vector<uint8_t> bytes);

@@ -101,7 +101,8 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
   int32_t answeredAtOnce = 0;
   {
     WaitCursor cursor(ui);
-    link->Connect(portIndex, kWorkingSpeedCode, &summary, &identity, &answeredAtOnce);
+    // Connect publishes its outcome: it is read from GetUserResult().
+    static_cast<void>(link->Connect(portIndex, kWorkingSpeedCode, &summary, &identity, &answeredAtOnce));
   }
   if (link->GetUserResult() != 0) {
     link.reset();  // Connect has closed the port
@@ -125,8 +126,9 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
   }
 
   // Ends the connection on a quit path that does not go through the download.
+  // The run ends either way: what the camera answered is not examined.
   auto quit = [&link] {
-    link->Disconnect();
+    static_cast<void>(link->Disconnect());
     link.reset();
   };
 
@@ -190,12 +192,14 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
     {
       WaitCursor cursor(ui);
       CameraLink& camera = *link;
-      link->Download(image->Image(), [&](int32_t kind, int32_t percent, int32_t reserved) {
+      const ProgressCallback progress = [&](int32_t kind, int32_t percent, int32_t reserved) {
         // The block's own result, before a stop could replace it.
         if (kind == ReportProgress && camera.linkResult == LinkResult::Ok) ++attempt.blocksAcknowledged;
         log.Progress(kind, percent);
         return ui.Progress(kind, percent, reserved);
-      });
+      };
+      // Download publishes its outcome: it is read from GetUserResult().
+      static_cast<void>(link->Download(image->Image(), progress));
       result = link->GetUserResult();
     }
     if (result == 0) {

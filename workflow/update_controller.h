@@ -37,13 +37,13 @@ class UpdateController {
   virtual uint16_t ReadWord(const uint8_t* bytes);
   virtual void SetFileVersion(const uint8_t* characters);
   // 0 when the first `count` characters agree (a NUL never agrees), else 1.
-  virtual int16_t CompareText(const char* text, const char* expected, int16_t count);
+  [[nodiscard]] virtual int16_t CompareText(const char* text, const char* expected, int16_t count);
   // 0 a file was chosen (path written), 100 cancelled, 11 the dialog failed.
-  virtual int16_t ChooseFirmwareFile(UpdateUi& parent, int32_t openFlag, std::string& path,
+  [[nodiscard]] virtual int16_t ChooseFirmwareFile(UpdateUi& parent, int32_t openFlag, std::string& path,
                                      const std::string& filter);
   // The loaded file, or null after the user was told. `size` receives the
   // file's true size once it is open.
-  virtual std::unique_ptr<FirmwareImage> LoadFirmwareFile(UpdateUi& parent, const std::string& path,
+  [[nodiscard]] virtual std::unique_ptr<FirmwareImage> LoadFirmwareFile(UpdateUi& parent, const std::string& path,
                                                           int32_t* size);
 
   // Fields, in order.

@@ -25,11 +25,11 @@ class UpdateUi {
 
   // The port dialog: AUTO preselected; OK sets the searching status before it
   // closes and writes portIndex (0 = AUTO, 1..9 = COM1..COM9).
-  virtual int ShowPortDialog(int16_t& portIndex) = 0;
+  [[nodiscard]] virtual int ShowPortDialog(int16_t& portIndex) = 0;
   // Continue/Quit after a cancelled file choice (string 15).
-  virtual int ShowCancelDialog() = 0;
+  [[nodiscard]] virtual int ShowCancelDialog() = 0;
   // Continue/Quit about the chosen file: variant 0 string 20, 1 string 4.
-  virtual int ShowFileCheckDialog(int16_t variant) = 0;
+  [[nodiscard]] virtual int ShowFileCheckDialog(int16_t variant) = 0;
   // Message dialogs; their results are not examined.
   virtual void ShowNotFoundDialog() = 0;
   virtual void ShowSuccessDialog() = 0;  // reads the controller's fileVersion
@@ -38,7 +38,7 @@ class UpdateUi {
   // The file-open dialog: only existing files, one file type. Returns 1 with
   // the full path in `path`, 2 when cancelled (or the dialog failed to open),
   // any other value when it failed otherwise.
-  virtual int RunFileDialog(const std::string& description, const std::string& pattern,
+  [[nodiscard]] virtual int RunFileDialog(const std::string& description, const std::string& pattern,
                             const std::string& initialName, std::string& path) = 0;
   // A beep and an information box with one OK button.
   virtual void ShowMessageBox(const std::string& text, const std::string& caption) = 0;
@@ -48,9 +48,9 @@ class UpdateUi {
   virtual void EndWaitCursor() = 0;
 
   // The download's progress callback; returns not 0 to go on.
-  virtual int32_t Progress(int32_t kind, int32_t percent, int32_t reserved) = 0;
+  [[nodiscard]] virtual int32_t Progress(int32_t kind, int32_t percent, int32_t reserved) = 0;
 
   // The camera link of one run, on the front end's serial backend; null when
   // it cannot be made (the run then ends without touching the port).
-  virtual std::unique_ptr<CameraLink> CreateLink() = 0;
+  [[nodiscard]] virtual std::unique_ptr<CameraLink> CreateLink() = 0;
 };

@@ -8,10 +8,10 @@ Win32SerialBackend::Win32SerialBackend() : Win32SerialBackend(SystemCommIo(), Sy
 
 Win32SerialBackend::Win32SerialBackend(CommIo& io, EnvLookup env) : io(io), env(std::move(env)) {}
 
-std::unique_ptr<SerialDevice> Win32SerialBackend::Open(const std::string& name, int& error) {
+std::unique_ptr<SerialDevice> Win32SerialBackend::Open(const std::string& name, SystemError& error) {
   const std::string path = ResolveWin32Port(name, env);
   if (path.empty()) {
-    error = ERROR_FILE_NOT_FOUND;
+    error = SystemError::Windows(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
   return Win32SerialDevice::Open(io, Utf8ToWide(path), error);

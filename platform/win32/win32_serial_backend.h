@@ -18,7 +18,7 @@ class Win32SerialBackend final : public SerialBackend {
   // Null with the GetLastError() value of the failed open:
   // ERROR_FILE_NOT_FOUND when nothing is behind the name, ERROR_ACCESS_DENIED
   // when another program has the port (see platform/port_problem.h).
-  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
+  std::unique_ptr<SerialDevice> Open(const std::string& name, SystemError& error) override;
 
  private:
   CommIo& io;

@@ -77,15 +77,17 @@ void ClearFlowControl(DCB& dcb) {
 }  // namespace
 
 std::unique_ptr<Win32SerialDevice> Win32SerialDevice::Open(CommIo& io, const std::wstring& path,
-                                                           int& error) {
+                                                           SystemError& error) {
   HANDLE handle = io.Open(path);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = static_cast<int>(io.LastError());
+    error = SystemError::Windows(io.LastError());
     return nullptr;
   }
   auto giveUp = [&](DWORD why) {
-    error = static_cast<int>(why);
-    io.Close(handle);
+    error = SystemError::Windows(why);
+    // The reason is the call that failed before; nothing was changed that
+    // a failed close could leave behind.
+    static_cast<void>(io.Close(handle));
     return nullptr;
   };
   // A mapped name whose device is missing opens, and only fails here.
@@ -96,9 +98,9 @@ std::unique_ptr<Win32SerialDevice> Win32SerialDevice::Open(CommIo& io, const std
   // Opening a Windows port raises DTR and RTS anyway; a port that another
   // program left with them off gets them back. Not every driver has modem
   // lines (a pty under Wine refuses), so a refusal is no failure.
-  io.EscapeCommFunction(handle, SETDTR);
-  io.EscapeCommFunction(handle, SETRTS);
-  error = 0;
+  static_cast<void>(io.EscapeCommFunction(handle, SETDTR));
+  static_cast<void>(io.EscapeCommFunction(handle, SETRTS));
+  error = {};
   return std::unique_ptr<Win32SerialDevice>(
       new Win32SerialDevice(io, handle, original, originalTimeouts));
 }
@@ -115,16 +117,18 @@ Win32SerialDevice::Win32SerialDevice(CommIo& io, HANDLE handle, const DCB& origi
 
 Win32SerialDevice::~Win32SerialDevice() {
   // The transmit queue is not purged: everything the link sent has left
-  // already, and bytes still queued must not be cut short.
-  io.SetCommState(handle, original);
-  io.SetCommTimeouts(handle, originalTimeouts);
-  io.Close(handle);
+  // already, and bytes still queued must not be cut short. The close goes on
+  // whatever each step answers: the device goes either way, and no one is
+  // left to act on a refusal.
+  static_cast<void>(io.SetCommState(handle, original));
+  static_cast<void>(io.SetCommTimeouts(handle, originalTimeouts));
+  static_cast<void>(io.Close(handle));
 }
 
 bool Win32SerialDevice::Fail() { return FailWith(io.LastError()); }
 
 bool Win32SerialDevice::FailWith(DWORD error) {
-  lastError = static_cast<int>(error);
+  lastError = SystemError::Windows(error);
   return false;
 }
 

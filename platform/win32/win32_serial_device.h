@@ -29,7 +29,8 @@ class Win32SerialDevice final : public SerialDevice {
   // failure with GetLastError() in `error`: ERROR_FILE_NOT_FOUND missing,
   // ERROR_ACCESS_DENIED in use; a name that opens but is no serial port (or
   // whose device is gone) fails in GetCommState with that call's error.
-  static std::unique_ptr<Win32SerialDevice> Open(CommIo& io, const std::wstring& path, int& error);
+  [[nodiscard]] static std::unique_ptr<Win32SerialDevice> Open(CommIo& io, const std::wstring& path,
+                                                               SystemError& error);
   // Restores the settings and time-outs found at open and closes the device.
   ~Win32SerialDevice() override;
 
@@ -44,7 +45,7 @@ class Win32SerialDevice final : public SerialDevice {
   bool Write(const uint8_t* buffer, size_t count, size_t& written) override;
   bool SetBreak() override;
   bool ClearBreak() override;
-  int LastError() const override { return lastError; }
+  SystemError LastError() const override { return lastError; }
 
  private:
   Win32SerialDevice(CommIo& io, HANDLE handle, const DCB& original,
@@ -67,5 +68,5 @@ class Win32SerialDevice final : public SerialDevice {
   // What the driver holds: the time-outs of the latest piece.
   COMMTIMEOUTS driver;
   uint32_t baudRate;
-  int lastError = 0;
+  SystemError lastError;
 };

@@ -200,7 +200,7 @@ TEST_F(CameraConnection, HandshakeReplyMustMatchToTheLastByte) {
     for (auto& w : writes) accepts += w == std::vector<uint8_t>{0xD1};
     EXPECT_EQ(accepts, bad ? 0 : 1);
     EXPECT_EQ(camera.model.Record().handshakesAcknowledged, bad ? 0 : 1);
-    link.ClosePort();
+    EXPECT_EQ(link.ClosePort(), LinkResult::Ok);
     line.AttachPeer(1, nullptr);
     cameras.clear();
   }
@@ -236,7 +236,7 @@ TEST_F(CameraConnection, StateCodeOtherThanThreeOrFourIsUnavailable) {
     link.QueryStatusRecovering();
     EXPECT_EQ(link.linkResult, LinkResult::CameraUnavailable) << "state " << int{state};
     EXPECT_EQ(CommandBlocks(line, 1).size(), before + 1) << "no recovery after a valid block";
-    link.ClosePort();
+    EXPECT_EQ(link.ClosePort(), LinkResult::Ok);
     cameras.clear();
   }
 }
@@ -332,7 +332,7 @@ TEST_F(CameraConnection, OrdinaryCameraIsIdentifiedAndSwitched) {
   options.status.versionLow = 0x05;
   CameraPeer& camera = Camera(4, options);
   Sentinel s;
-  link.Connect(4, 3, &s.summary, &s.identity, &s.answered);
+  EXPECT_EQ(link.Connect(4, 3, &s.summary, &s.identity, &s.answered), LinkResult::Ok);
   EXPECT_EQ(link.GetUserResult(), 0);
   EXPECT_EQ(link.linkResult, LinkResult::Ok);
   EXPECT_EQ(s.answered, 0);
@@ -351,7 +351,7 @@ TEST_F(CameraConnection, ScanSkipsASilentPortAndFindsAnUpdateModeCamera) {
   line.SetPresent(1, true);  // nothing attached
   CameraPeer& camera = Camera(2, UpdateModeCamera());
   Sentinel s;
-  link.Connect(0, 3, &s.summary, &s.identity, &s.answered);
+  EXPECT_EQ(link.Connect(0, 3, &s.summary, &s.identity, &s.answered), LinkResult::Ok);
   EXPECT_EQ(link.GetUserResult(), 0);
   EXPECT_EQ(s.answered, 1);
   EXPECT_TRUE(s.SummaryUntouched());
@@ -371,7 +371,7 @@ TEST_F(CameraConnection, ScanEndsWhereASpeedCommandIsAccepted) {
   for (int p = 1; p <= 4; ++p) line.SetPresent(p, false);
   Camera(5);  // ordinary mode
   Sentinel s;
-  link.Connect(0, 3, &s.summary, &s.identity, &s.answered);
+  EXPECT_EQ(link.Connect(0, 3, &s.summary, &s.identity, &s.answered), LinkResult::Ok);
   EXPECT_EQ(link.GetUserResult(), 0);
   EXPECT_EQ(s.answered, 0);
   EXPECT_FALSE(s.SummaryUntouched());
@@ -382,7 +382,7 @@ TEST_F(CameraConnection, ScanEndsWhereASpeedCommandIsAccepted) {
 TEST_F(CameraConnection, MissingPortIsAPortErrorAndWritesNothing) {
   line.SetPresent(1, false);
   Sentinel s;
-  link.Connect(9, 3, &s.summary, &s.identity, &s.answered);
+  EXPECT_EQ(link.Connect(9, 3, &s.summary, &s.identity, &s.answered), LinkResult::PortError);
   EXPECT_EQ(link.GetUserResult(), -1006);
   EXPECT_EQ(s.answered, 77);
   EXPECT_FALSE(link.PortOpen());
@@ -391,7 +391,7 @@ TEST_F(CameraConnection, MissingPortIsAPortErrorAndWritesNothing) {
 TEST_F(CameraConnection, ScanWithoutAnyPortReportsTheLastOpenFailure) {
   line.SetPresent(1, false);
   Sentinel s;
-  link.Connect(0, 3, &s.summary, &s.identity, &s.answered);
+  EXPECT_EQ(link.Connect(0, 3, &s.summary, &s.identity, &s.answered), LinkResult::PortError);
   EXPECT_EQ(link.GetUserResult(), -1006);
   EXPECT_EQ(s.answered, 77);
   EXPECT_FALSE(link.PortOpen());
@@ -429,7 +429,8 @@ TEST_F(CameraConnection, FailedConnectionClosesThePort) {
     if (c.attached) camera = std::make_unique<CameraPeer>(caseLine, 3, c.options);
     CameraLink caseLink{caseLine};
     Sentinel s;
-    caseLink.Connect(3, 3, &s.summary, &s.identity, &s.answered);
+    // Several link results publish as one user result: that is what counts.
+    static_cast<void>(caseLink.Connect(3, 3, &s.summary, &s.identity, &s.answered));
     EXPECT_EQ(caseLink.GetUserResult(), c.userResult);
     EXPECT_EQ(caseLink.linkResult, LinkResult::Ok);
     EXPECT_EQ(s.answered, 77);
@@ -443,7 +444,7 @@ TEST_F(CameraConnection, RefusedFinalSpeedAsksBothEndsBackTo9600) {
   options.faults.refuse = {0x41};
   Camera(3, options);
   Sentinel s;
-  link.Connect(3, 3, &s.summary, &s.identity, &s.answered);
+  EXPECT_EQ(link.Connect(3, 3, &s.summary, &s.identity, &s.answered), LinkResult::CameraUnavailable);
   EXPECT_EQ(link.GetUserResult(), -1002);
   const auto blocks = CommandBlocks(line, 3);
   ASSERT_EQ(blocks.size(), 2u);

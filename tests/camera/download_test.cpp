@@ -294,7 +294,7 @@ TEST_F(FirmwareDownload, FailureSendsNothingMore) {
   CameraOptions o = UpdateModeCamera();
   o.faults.failCompletion = {{0x1D, 0x05}};
   CameraPeer& cam = Camera(o);
-  link.Download(image.data(), nullptr);
+  EXPECT_EQ(link.Download(image.data(), nullptr), LinkResult::CameraError);
   EXPECT_EQ(Exchanges(line, 1), (std::vector<uint8_t>{0x1E, 0x1D}));
   EXPECT_FALSE(cam.model.Record().checkValueReceived);
 }

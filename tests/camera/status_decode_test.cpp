@@ -3,6 +3,7 @@
 // picture size and identification text.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,8 +20,8 @@ namespace {
 // No ports at all: the decoders never touch the line.
 class NoPorts : public SerialBackend {
  public:
-  std::unique_ptr<SerialDevice> Open(const std::string&, int& error) override {
-    error = 2;
+  std::unique_ptr<SerialDevice> Open(const std::string&, SystemError& error) override {
+    error = SystemError::Errno(ENOENT);
     return nullptr;
   }
 };

@@ -83,7 +83,7 @@ TEST(StatusQuery, ReadsPublishAndFillOnlyOnSuccess) {
     char text[kIdentTextSize] = "untouched";
     CameraIdentity identity;
     identity.text = text;
-    link.ReadIdentification(&identity);
+    EXPECT_EQ(link.ReadIdentification(&identity), silent ? LinkResult::CameraUnavailable : LinkResult::Ok);
     EXPECT_EQ(std::string(text), silent ? "untouched" : "READ CAMERA");
     EXPECT_EQ(link.ReadSummary(nullptr), silent ? LinkResult::CameraUnavailable : LinkResult::Ok);
   }

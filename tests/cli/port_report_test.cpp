@@ -56,6 +56,8 @@ TEST_P(NotFoundCausesTest, SaysWhatTheUserCanActOn) {
   EXPECT_EQ(NotFoundCauses(report, GetParam().scanned, inspect), GetParam().expected);
 }
 
+SystemError Err(int code) { return SystemError::Errno(code); }
+
 const std::string kAdvice =
     "To use the serial port, add yourself to the dialout group\n"
     "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
@@ -64,34 +66,48 @@ const std::string kAdvice =
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotFoundCausesTest,
     ::testing::Values(
-        CauseCase{"LockedByName", {{"COM1", EBUSY, false}}, false, "COM1 (/dev/ttyUSB0): in use by minicom (pid 4242).\n"},
-        CauseCase{"HeldOpenByName", {{"COM2", EBUSY, false}}, false, "COM2 (/dev/ttyUSB1): in use by screen (pid 77).\n"},
-        CauseCase{"BusyHolderUnknown", {{"COM4", EBUSY, false}}, false,
+        CauseCase{"LockedByName", {{"COM1", Err(EBUSY), false}}, false,
+                  "COM1 (/dev/ttyUSB0): in use by minicom (pid 4242).\n"},
+        CauseCase{"HeldOpenByName", {{"COM2", Err(EBUSY), false}}, false,
+                  "COM2 (/dev/ttyUSB1): in use by screen (pid 77).\n"},
+        CauseCase{"BusyHolderUnknown", {{"COM4", Err(EBUSY), false}}, false,
                   "COM4 (/dev/ttyACM0): in use by another program.\n"},
-        CauseCase{"UnpluggedAdapter", {{"COM3", ENOENT, false}}, false,
+        CauseCase{"UnpluggedAdapter", {{"COM3", Err(ENOENT), false}}, false,
                   "COM3 (/dev/ttyUSB2): no such device (is the adapter plugged in?).\n"},
-        CauseCase{"NothingBehindTheName", {{"COM7", ENOENT, false}}, false,
+        CauseCase{"NothingBehindTheName", {{"COM7", Err(ENOENT), false}}, false,
                   "COM7: no such device (no serial port of this computer is COM7; name one with --port DEVICE or "
                   "JT605FW_COM7).\n"},
-        CauseCase{"NoDeviceOtherErrnos", {{"COM3", ENXIO, false}, {"COM4", ENODEV, false}}, false,
+        CauseCase{"NoDeviceOtherErrnos", {{"COM3", Err(ENXIO), false}, {"COM4", Err(ENODEV), false}}, false,
                   "COM3 (/dev/ttyUSB2): no such device (is the adapter plugged in?).\n"
                   "COM4 (/dev/ttyACM0): no such device (is the adapter plugged in?).\n"},
-        CauseCase{"Permission", {{"COM4", EACCES, false}}, false,
+        CauseCase{"Permission", {{"COM4", Err(EACCES), false}}, false,
                   "Permission denied opening COM4 (/dev/ttyACM0).\n" + kAdvice},
-        CauseCase{"NotATty", {{"COM4", ENOTTY, false}}, false, "COM4 (/dev/ttyACM0): cannot be opened (not a serial device).\n"},
-        CauseCase{"NoUartBehindIt", {{"COM4", EIO, false}}, false,
+        CauseCase{"NotPermitted", {{"COM4", Err(EPERM), false}}, false,
+                  "Permission denied opening COM4 (/dev/ttyACM0).\n" + kAdvice},
+        CauseCase{"AdviceOnceForSeveralRefusals", {{"COM1", Err(EACCES), false}, {"COM4", Err(EPERM), false}}, true,
+                  "Permission denied opening COM1 (/dev/ttyUSB0).\n"
+                  "Permission denied opening COM4 (/dev/ttyACM0).\n" + kAdvice},
+        CauseCase{"NotATty", {{"COM4", Err(ENOTTY), false}}, false,
+                  "COM4 (/dev/ttyACM0): cannot be opened (not a serial device).\n"},
+        CauseCase{"NoUartBehindIt", {{"COM4", Err(EIO), false}}, false,
                   "COM4 (/dev/ttyACM0): the device does not answer (unplugged, or no hardware behind it).\n"},
-        CauseCase{"GoneWhileSearching", {{"COM4", EIO, true}}, false,
+        CauseCase{"GoneWhileSearching", {{"COM4", Err(EIO), true}}, false,
                   "COM4 (/dev/ttyACM0): the device went away while the camera was being searched for (unplugged?).\n"},
-        CauseCase{"RefusedCallOnAWorkingDeviceIsNotACause", {{"COM4", EINVAL, true}}, false, ""},
+        CauseCase{"RefusedCallOnAWorkingDeviceIsNotACause", {{"COM4", Err(EINVAL), true}}, false, ""},
+        // The same numbers from Windows mean other things: 1 is not EPERM,
+        // 5 is not EIO, and neither earns Linux advice.
+        CauseCase{"WindowsCodesAreNotErrnoValues",
+                  {{"COM4", SystemError::Windows(1), false}, {"COM1", SystemError::Windows(5), false}}, false,
+                  "COM4 (/dev/ttyACM0): cannot be opened (Windows error 1).\n"
+                  "COM1 (/dev/ttyUSB0): cannot be opened (Windows error 5).\n"},
         // AUTO: slots without a device are not worth a line each...
         CauseCase{"ScanSkipsEmptySlots",
-                  {{"COM1", EBUSY, false}, {"COM5", ENOENT, false}, {"COM6", ENOENT, false}}, true,
+                  {{"COM1", Err(EBUSY), false}, {"COM5", Err(ENOENT), false}, {"COM6", Err(ENOENT), false}}, true,
                   "COM1 (/dev/ttyUSB0): in use by minicom (pid 4242).\n"},
         // ...unless there is no port at all.
-        CauseCase{"ScanWithoutAnyPort", {{"COM5", ENOENT, false}, {"COM6", ENOENT, false}}, true,
+        CauseCase{"ScanWithoutAnyPort", {{"COM5", Err(ENOENT), false}, {"COM6", Err(ENOENT), false}}, true,
                   "No serial port is present: COM1 to COM9 lead to no device.\n"},
-        CauseCase{"OneLinePerPort", {{"COM1", EBUSY, false}, {"COM1", EBUSY, false}}, true,
+        CauseCase{"OneLinePerPort", {{"COM1", Err(EBUSY), false}, {"COM1", Err(EBUSY), false}}, true,
                   "COM1 (/dev/ttyUSB0): in use by minicom (pid 4242).\n"}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -103,14 +119,14 @@ TEST(VanishedCause, SaysAtWhichBlockAndWhatToDo) {
   } cases[] = {{0, "before the first block"}, {1, "at block 1 of 2048"}, {313, "at block 313 of 2048"}};
   for (const auto& c : cases) {
     PortReport report;
-    report.DeviceFailed("COM1", EIO);
+    report.DeviceFailed("COM1", Err(EIO));
     EXPECT_EQ(VanishedCause(report, c.blocks, inspect),
               "COM1 (/dev/ttyUSB0) went away during the update, " + c.when +
                   " (the cable or adapter was unplugged, or the camera switched off).\n"
                   "Connect it again, then follow the RETRY PROCEDURE in the camera's ReadMe file.\n");
   }
   PortReport quiet;
-  quiet.OpenFailed("COM1", EBUSY);
+  quiet.OpenFailed("COM1", Err(EBUSY));
   EXPECT_EQ(VanishedCause(quiet, 5, inspect), "") << "only a device that went away while open";
 }
 

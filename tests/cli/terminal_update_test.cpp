@@ -226,7 +226,7 @@ TEST_F(TerminalUpdate, CtrlCWhileSearchingQuitsWithoutTraffic) {
 
 TEST_F(TerminalUpdate, PermissionDeniedSaysHowToFixIt) {
   Camera();
-  line.SetOpenError(1, EACCES);
+  line.SetOpenError(1, SystemError::Errno(EACCES));
   EXPECT_EQ(Run(FirmwareBytes("0102")), 1);
   EXPECT_NE(err.str().find("Camera can not be found."), std::string::npos);
   EXPECT_NE(err.str().find("Permission denied opening COM1"), std::string::npos);
@@ -278,7 +278,7 @@ TEST_F(TerminalUpdate, FailuresSayWhatTheLineShowed) {
     CameraOptions silent;
     silent.faults.silent = true;
     Camera(silent);
-    line.FailCall(1, FakeLine::Call::SetBreak, c.refuseBreak ? 100 : 0, EINVAL);
+    line.FailCall(1, FakeLine::Call::SetBreak, c.refuseBreak ? 100 : 0, SystemError::Errno(EINVAL));
     LineErrorCounts counts;
     counts.frame = c.frameErrors;
     line.SetLineErrors(1, counts);
@@ -291,7 +291,7 @@ TEST_F(TerminalUpdate, FailuresSayWhatTheLineShowed) {
 
 TEST_F(TerminalUpdate, PortInUseNamesTheHolder) {
   Camera();
-  line.SetOpenError(1, EBUSY);
+  line.SetOpenError(1, SystemError::Errno(EBUSY));
   const int status = Run(FirmwareBytes("0102"), [](TerminalUi::Terminal& t) {
     t.inspectPort = [](int n) {
       PortDetails details;
@@ -317,7 +317,7 @@ TEST_F(TerminalUpdate, UnpluggedDuringTheTransferSaysAtWhichBlock) {
         unplugged = true;
         for (auto call : {FakeLine::Call::Write, FakeLine::Call::Read, FakeLine::Call::ClearError,
                           FakeLine::Call::Purge, FakeLine::Call::GetSettings, FakeLine::Call::SetSettings})
-          line.FailCall(1, call, 1000000, EIO);
+          line.FailCall(1, call, 1000000, SystemError::Errno(EIO));
       }
       return 0u;
     };

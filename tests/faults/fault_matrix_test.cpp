@@ -163,7 +163,8 @@ TEST_P(FaultMatrix, ConnectAndDownload) {
   int32_t answeredAtOnce = -1;
 
   auto start = Clock::now();
-  link->Connect(kSlot, kWorkingSpeed, &summary, &identity, &answeredAtOnce);
+  // Published: read from GetUserResult(), as the update procedure reads it.
+  static_cast<void>(link->Connect(kSlot, kWorkingSpeed, &summary, &identity, &answeredAtOnce));
   const auto connectMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_LE(static_cast<uint64_t>(connectMs), kConnectLimitMs) << "Connect took too long";
   const int16_t connectResult = link->GetUserResult();
@@ -207,7 +208,7 @@ TEST_P(FaultMatrix, ConnectAndDownload) {
     return 1;
   };
   start = Clock::now();
-  link->Download(image.data(), progress);
+  static_cast<void>(link->Download(image.data(), progress));  // published, as above
   const auto downloadMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   const int16_t result = link->GetUserResult();
 

@@ -24,7 +24,7 @@ TEST_F(ConnectOnPty, OrdinaryModeCameraIsReadSwitchedAndSpedUp) {
   ConnectRecords r;
   {
     RealLink real;
-    real.link.Connect(4, 3, &r.summary, &r.identity, &r.answeredAtOnce);
+    EXPECT_EQ(real.link.Connect(4, 3, &r.summary, &r.identity, &r.answeredAtOnce), LinkResult::Ok);
     EXPECT_EQ(real.link.GetUserResult(), 0);
     EXPECT_EQ(r.answeredAtOnce, 0);
     EXPECT_EQ(r.summary.firmwareDigits, 0x00010005u);
@@ -79,7 +79,7 @@ TEST_F(ConnectOnPty, SpeedCodeFourOnAPortLeftWithFlowControl) {
   ConnectRecords r;
   {
     RealLink real;
-    real.link.Connect(5, 4, &r.summary, &r.identity, &r.answeredAtOnce);
+    EXPECT_EQ(real.link.Connect(5, 4, &r.summary, &r.identity, &r.answeredAtOnce), LinkResult::Ok);
     EXPECT_EQ(real.link.GetUserResult(), 0);
     EXPECT_EQ(real.link.hostSpeedCode, 4);
     EXPECT_EQ(real.link.Disconnect(), LinkResult::Ok);
@@ -104,13 +104,13 @@ TEST_F(ConnectOnPty, UpdateModeCameraAnswersTheFirstHandshake) {
   ConnectRecords r;
   {
     RealLink real;
-    real.link.Connect(2, 3, &r.summary, &r.identity, &r.answeredAtOnce);
+    EXPECT_EQ(real.link.Connect(2, 3, &r.summary, &r.identity, &r.answeredAtOnce), LinkResult::Ok);
     EXPECT_EQ(real.link.GetUserResult(), 0);
     EXPECT_EQ(r.answeredAtOnce, 1);
     EXPECT_FALSE(r.SummaryWritten());
     EXPECT_FALSE(r.TextWritten());
     EXPECT_EQ(real.link.hostSpeedCode, 3);
-    real.link.Disconnect();
+    EXPECT_EQ(real.link.Disconnect(), LinkResult::Ok);
   }
   ASSERT_TRUE(sim.Stop()) << sim.Error();
   const SimSummary& s = sim.Summary();
@@ -125,7 +125,8 @@ TEST_F(ConnectOnPty, WrongHandshakeReplyFailsAndClosesThePort) {
   ConnectRecords r;
   {
     RealLink real;
-    real.link.Connect(3, 3, &r.summary, &r.identity, &r.answeredAtOnce);
+    // Published: the outcome is read from GetUserResult().
+    static_cast<void>(real.link.Connect(3, 3, &r.summary, &r.identity, &r.answeredAtOnce));
     // Taken for an ordinary camera; an update-mode camera does not answer
     // the status query, so the recovery gives up.
     EXPECT_NE(real.link.GetUserResult(), 0);

@@ -16,7 +16,7 @@ TEST(DownloadOnPty, CameraThatStopsAnsweringEndsWithAFailureReport) {
   {
     RealLink real;
     ConnectRecords r;
-    real.link.Connect(1, 3, &r.summary, &r.identity, &r.answeredAtOnce);
+    ASSERT_EQ(real.link.Connect(1, 3, &r.summary, &r.identity, &r.answeredAtOnce), LinkResult::Ok);
     ASSERT_EQ(real.link.GetUserResult(), 0);
     const std::vector<uint8_t> image = PatternImage();
     EXPECT_EQ(real.link.Download(image.data(), log.Callback()), LinkResult::NoResponse);

@@ -15,14 +15,14 @@ TEST(PortScanOnPty, SilentFirstPortIsTriedTwiceAndClosed) {
   ConnectRecords r;
   {
     RealLink real;
-    real.link.Connect(0, 3, &r.summary, &r.identity, &r.answeredAtOnce);
+    EXPECT_EQ(real.link.Connect(0, 3, &r.summary, &r.identity, &r.answeredAtOnce), LinkResult::Ok);
     EXPECT_EQ(real.link.GetUserResult(), 0);
     EXPECT_EQ(r.answeredAtOnce, 1);
     EXPECT_FALSE(r.SummaryWritten());
     EXPECT_FALSE(r.TextWritten());
     EXPECT_TRUE(real.link.PortOpen());
     EXPECT_EQ(real.link.hostSpeedCode, 3);
-    real.link.Disconnect();
+    EXPECT_EQ(real.link.Disconnect(), LinkResult::Ok);
   }
   ASSERT_TRUE(silent.Stop()) << silent.Error();
   ASSERT_TRUE(camera.Stop()) << camera.Error();

@@ -20,7 +20,7 @@ void UnmapAllComPorts() {
 }
 
 RealLink::RealLink() = default;
-RealLink::~RealLink() { link.ClosePort(); }
+RealLink::~RealLink() { static_cast<void>(link.ClosePort()); }  // always Ok
 
 ConnectRecords::ConnectRecords() {
   summary.firmwareDigits = 0xDEADBEEF;

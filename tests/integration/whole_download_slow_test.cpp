@@ -20,7 +20,7 @@ TEST(WholeDownloadOnPty, CameraReceivesTheImageByteForByte) {
   {
     RealLink real;
     ConnectRecords r;
-    real.link.Connect(1, 3, &r.summary, &r.identity, &r.answeredAtOnce);
+    ASSERT_EQ(real.link.Connect(1, 3, &r.summary, &r.identity, &r.answeredAtOnce), LinkResult::Ok);
     ASSERT_EQ(real.link.GetUserResult(), 0);
     EXPECT_EQ(r.answeredAtOnce, 0);
     EXPECT_EQ(real.link.Download(image.data(), log.Callback()), LinkResult::Ok);

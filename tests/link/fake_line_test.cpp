@@ -13,7 +13,7 @@ TEST(FakeLineModel, DiscardRightAfterAnEarlyReturningWriteLosesTheBytes) {
   VirtualClock clock;
   FakeLine line(clock);
   ScriptedPeer camera(line);
-  int error = 0;
+  SystemError error;
   auto device = line.Open("COM1", error);
   ASSERT_TRUE(device);
   // A write allowed less than one byte's line time returns with it queued,
@@ -43,14 +43,14 @@ TEST(FakeLineModel, DiscardRightAfterAnEarlyReturningWriteLosesTheBytes) {
 TEST(FakeLineModel, OpenIsExclusiveAndNamedCom1ToCom9) {
   VirtualClock clock;
   FakeLine line(clock);
-  int error = 0;
+  SystemError error;
   auto first = line.Open("COM1", error);
   ASSERT_TRUE(first);
   EXPECT_FALSE(line.Open("COM1", error));
-  EXPECT_EQ(error, EBUSY);
+  EXPECT_EQ(error, SystemError::Errno(EBUSY));
   for (const char* name : {"COM0", "COM10", "com1", "/dev/ttyS0", "COM2"}) {
     EXPECT_FALSE(line.Open(name, error)) << name;
-    EXPECT_EQ(error, ENOENT) << name;
+    EXPECT_EQ(error, SystemError::Errno(ENOENT)) << name;
   }
   first.reset();
   EXPECT_FALSE(line.IsOpen(1));
@@ -60,12 +60,12 @@ TEST(FakeLineModel, OpenIsExclusiveAndNamedCom1ToCom9) {
 TEST(FakeLineModel, ReadWithoutAnyLimitThatWouldHangIsRefused) {
   VirtualClock clock;
   FakeLine line(clock);
-  int error = 0;
+  SystemError error;
   auto device = line.Open("COM1", error);
   uint8_t buffer[4];
   size_t got = 0;
   EXPECT_FALSE(device->Read(buffer, 4, got));
-  EXPECT_EQ(device->LastError(), ETIMEDOUT);
+  EXPECT_EQ(device->LastError(), SystemError::Errno(ETIMEDOUT));
 }
 
 TEST(ScriptedPeerModel, RulesAnswerWheneverNoStepWaitsAndSpeedsMustAgree) {
@@ -119,7 +119,7 @@ TEST(ScriptedPeerModel, MismatchedStepsAndUnexpectedBytesAreNoted) {
   FakeLine line(clock);
   ScriptedPeer camera(line);
   camera.ExpectBytes({0x01, 0x02});
-  int error = 0;
+  SystemError error;
   auto device = line.Open("COM1", error);
   const Bytes wrong{0x01, 0x03};
   size_t written = 0;

@@ -21,7 +21,7 @@ TEST_F(LinkTest, OpenPortOpensTheNamedDevice) {
   EXPECT_TRUE(line.IsOpen(3));
   EXPECT_FALSE(line.IsOpen(1));
   EXPECT_TRUE(link.PortOpen());
-  EXPECT_EQ(link.lastOpenError, 0);
+  EXPECT_EQ(link.lastOpenError, SystemError{});
 }
 
 TEST_F(LinkTest, OpenPortAppliesTheLineAndResetsTheLink) {
@@ -72,7 +72,7 @@ struct OpenFailure {
   std::string name;
   int number;
   std::function<void(FakeLine&)> setUp;
-  int error;
+  SystemError error;
   bool permission;
 };
 
@@ -91,22 +91,39 @@ TEST_P(OpenPortFailureTest, IsPortErrorAndLeavesNoPortOpen) {
   EXPECT_EQ(link.PermissionDenied(), GetParam().permission);
 }
 
+const SystemError kNoEntry = SystemError::Errno(ENOENT);
+const SystemError kIo = SystemError::Errno(EIO);
+// Windows codes whose numbers are errno values too: 1 is EPERM, 5 is EIO.
+constexpr uint32_t kWindowsInvalidFunction = 1;
+constexpr uint32_t kWindowsAccessDenied = 5;
+
 INSTANTIATE_TEST_SUITE_P(
     Causes, OpenPortFailureTest,
     ::testing::Values(
-        OpenFailure{"Missing", 2, [](FakeLine&) {}, ENOENT, false},
-        OpenFailure{"Removed", 1, [](FakeLine& l) { l.SetPresent(1, false); }, ENOENT, false},
-        OpenFailure{"NumberZero", 0, [](FakeLine&) {}, ENOENT, false},
-        OpenFailure{"NumberTen", 10, [](FakeLine&) {}, ENOENT, false},
-        OpenFailure{"NoAccess", 1, [](FakeLine& l) { l.SetOpenError(1, EACCES); }, EACCES, true},
-        OpenFailure{"NotPermitted", 1, [](FakeLine& l) { l.SetOpenError(1, EPERM); }, EPERM, true},
-        OpenFailure{"InUse", 1, [](FakeLine& l) { l.SetOpenError(1, EBUSY); }, EBUSY, false},
-        OpenFailure{"QueueSizesRefused", 1, [](FakeLine& l) { l.FailCall(1, Call::SetQueueSizes, 1); }, EIO,
+        OpenFailure{"Missing", 2, [](FakeLine&) {}, kNoEntry, false},
+        OpenFailure{"Removed", 1, [](FakeLine& l) { l.SetPresent(1, false); }, kNoEntry, false},
+        OpenFailure{"NumberZero", 0, [](FakeLine&) {}, kNoEntry, false},
+        OpenFailure{"NumberTen", 10, [](FakeLine&) {}, kNoEntry, false},
+        OpenFailure{"NoAccess", 1, [](FakeLine& l) { l.SetOpenError(1, SystemError::Errno(EACCES)); },
+                    SystemError::Errno(EACCES), true},
+        OpenFailure{"NotPermitted", 1, [](FakeLine& l) { l.SetOpenError(1, SystemError::Errno(EPERM)); },
+                    SystemError::Errno(EPERM), true},
+        OpenFailure{"InUse", 1, [](FakeLine& l) { l.SetOpenError(1, SystemError::Errno(EBUSY)); },
+                    SystemError::Errno(EBUSY), false},
+        // What Wine answers for a mapped port with no device behind it: not EPERM.
+        OpenFailure{"WindowsInvalidFunction", 1,
+                    [](FakeLine& l) { l.SetOpenError(1, SystemError::Windows(kWindowsInvalidFunction)); },
+                    SystemError::Windows(kWindowsInvalidFunction), false},
+        // Another program has the port: in use, not a permission a user could get.
+        OpenFailure{"WindowsAccessDenied", 1,
+                    [](FakeLine& l) { l.SetOpenError(1, SystemError::Windows(kWindowsAccessDenied)); },
+                    SystemError::Windows(kWindowsAccessDenied), false},
+        OpenFailure{"QueueSizesRefused", 1, [](FakeLine& l) { l.FailCall(1, Call::SetQueueSizes, 1); }, kIo,
                     false},
-        OpenFailure{"ClearErrorRefused", 1, [](FakeLine& l) { l.FailCall(1, Call::ClearError, 1); }, EIO, false},
-        OpenFailure{"SettingsUnreadable", 1, [](FakeLine& l) { l.FailCall(1, Call::GetSettings, 1); }, EIO,
+        OpenFailure{"ClearErrorRefused", 1, [](FakeLine& l) { l.FailCall(1, Call::ClearError, 1); }, kIo, false},
+        OpenFailure{"SettingsUnreadable", 1, [](FakeLine& l) { l.FailCall(1, Call::GetSettings, 1); }, kIo,
                     false},
-        OpenFailure{"SettingsRefused", 1, [](FakeLine& l) { l.FailCall(1, Call::SetSettings, 1); }, EIO,
+        OpenFailure{"SettingsRefused", 1, [](FakeLine& l) { l.FailCall(1, Call::SetSettings, 1); }, kIo,
                     false}),
     [](const auto& info) { return info.param.name; });
 
@@ -114,7 +131,7 @@ TEST_F(LinkTest, OpenAfterAFailedOpenWorks) {
   line.FailCall(1, Call::SetSettings, 1);
   EXPECT_EQ(link.OpenPort(1), LinkResult::PortError);
   EXPECT_EQ(link.OpenPort(1), LinkResult::Ok);
-  EXPECT_EQ(link.lastOpenError, 0);
+  EXPECT_EQ(link.lastOpenError, SystemError{});
   EXPECT_EQ(line.OpenCount(1), 2);
 }
 
@@ -378,7 +395,7 @@ class LateReturningDevice : public SerialDevice {
   }
   bool SetBreak() override { return inner->SetBreak(); }
   bool ClearBreak() override { return inner->ClearBreak(); }
-  int LastError() const override { return inner->LastError(); }
+  SystemError LastError() const override { return inner->LastError(); }
 
  private:
   std::unique_ptr<SerialDevice> inner;
@@ -390,7 +407,7 @@ class LateReturningBackend : public SerialBackend {
  public:
   LateReturningBackend(FakeLine& line, VirtualClock& clock, uint64_t lateUs)
       : line(line), clock(clock), lateUs(lateUs) {}
-  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override {
+  std::unique_ptr<SerialDevice> Open(const std::string& name, SystemError& error) override {
     std::unique_ptr<SerialDevice> device = line.Open(name, error);
     if (!device) return nullptr;
     return std::make_unique<LateReturningDevice>(std::move(device), clock, lateUs);
@@ -426,7 +443,7 @@ TEST_F(LinkTest, ReadInSetsOnlyTheReadTimeouts) {
   link.transmitCount = 1;
   ASSERT_EQ(link.WriteOut(200), LinkResult::Ok);
   link.expectedCount = 1;
-  link.ReadIn(1234);
+  static_cast<void>(link.ReadIn(1234));  // nothing comes; only the time-outs it leaves matter
   const Timeouts& t = line.CurrentTimeouts(1);
   EXPECT_EQ(t.readInterval, 30u);
   EXPECT_EQ(t.readTotalMultiplier, 0u);

@@ -44,9 +44,9 @@ class AdapterTest : public ::testing::Test {
  protected:
   void Use(const AdapterProfile& profile) { profile.apply(tty); }
   void OpenDevice(uint32_t baud = 9600) {
-    int error = -1;
+    SystemError error = SystemError::Errno(EINVAL);  // anything but none
     device = TermiosDevice::Open(tty, "/dev/ttyUSB0", error);
-    ASSERT_NE(device, nullptr) << "errno " << error;
+    ASSERT_NE(device, nullptr) << error;
     ASSERT_TRUE(device->SetSettings(Line8N1(baud)));
     ASSERT_TRUE(device->SetTimeouts(WriteTimeouts(50)));
   }
@@ -116,7 +116,7 @@ TEST_P(RateReadBackTest, ARateTheChipCannotMakeIsAFailedChange) {
   const bool changed = device->SetSettings(Line8N1(GetParam().asked));
   EXPECT_EQ(changed, GetParam().accepted);
   if (!changed) {
-    EXPECT_EQ(device->LastError(), EINVAL);
+    EXPECT_EQ(device->LastError(), SystemError::Errno(EINVAL));
     EXPECT_EQ(tty.lineRate, 9600u) << "the line goes back to the rate before";
     LineSettings read;
     ASSERT_TRUE(device->GetSettings(read));
@@ -171,7 +171,7 @@ TEST_P(FifoTest, ASettingsChangeRightAfterAWriteWaitsForTheLastByte) {
     const AdapterProfile chip = profile();
     chip.apply(line);
     line.breakError = 0;  // a break this chip can send
-    int error = 0;
+    SystemError error;
     std::unique_ptr<TermiosDevice> port = TermiosDevice::Open(line, "/dev/ttyUSB0", error);
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(port->SetSettings(Line8N1(38400)));
@@ -206,11 +206,11 @@ TEST_F(AdapterTest, ABreakTheDriverRefusesIsReported) {
     FakeTtyIo line(clock);
     Pl2303().apply(line);
     line.breakError = refusal;
-    int error = 0;
+    SystemError error;
     auto port = TermiosDevice::Open(line, "/dev/ttyUSB0", error);
     ASSERT_NE(port, nullptr);
     EXPECT_FALSE(port->SetBreak());
-    EXPECT_EQ(port->LastError(), refusal);
+    EXPECT_EQ(port->LastError(), SystemError::Errno(refusal));
     EXPECT_FALSE(port->ClearBreak());
   }
 }
@@ -239,7 +239,7 @@ TEST_F(AdapterTest, LowLatencyIsAskedAtOpenAndGivenBackAtClose) {
     Ftdi().apply(line);
     line.serialInfoSetError = c.setError;
     const int flagsBefore = line.serialFlags;
-    int error = 0;
+    SystemError error;
     auto port = TermiosDevice::Open(line, "/dev/ttyUSB0", error);
     ASSERT_NE(port, nullptr) << "a refusal must not stop the open";
     ASSERT_TRUE(port->SetSettings(Line8N1(38400)));
@@ -308,7 +308,7 @@ TEST(LinkOnAStalledAdapter, AnAcknowledgementThatCannotLeaveIsNoSuccess) {
   EXPECT_EQ(link.SendControlByte(protocol::kPacketOk), LinkResult::NoResponse);
   const uint8_t data[256] = {};
   EXPECT_EQ(link.SendDataPacket(data, protocol::kPacketSize), LinkResult::NoResponse);
-  link.ClosePort();
+  EXPECT_EQ(link.ClosePort(), LinkResult::Ok);
   EXPECT_FALSE(tty.isOpen);
 }
 

@@ -105,11 +105,11 @@ TEST(LockFileName, NamedAfterThePathBelowDev) {
 TEST(PortLock, WritesTheUsualFormatAndRemovesItWhenReleased) {
   LockDirs dirs;
   const fs::path file = dirs.Dir("a") / "LCK..ttyUSB0";
-  int error = -1;
+  SystemError error = SystemError::Errno(EINVAL);  // anything but none
   std::optional<PortHolder> holder;
   auto lock = PortLock::Acquire("/dev/ttyUSB0", dirs.Places(), error, holder);
   ASSERT_NE(lock, nullptr);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, SystemError{});
   EXPECT_FALSE(holder.has_value());
   // Ten characters, right-aligned, and a newline: 11 bytes, readable by all.
   EXPECT_EQ(ReadAll(file), OurLockText());
@@ -141,12 +141,12 @@ TEST_P(ForeignLock, LiveOwnersKeepItStaleOnesAreTakenOver) {
   const std::string before = GetParam().content(sleeper.Pid(), dead);
   WriteFile(file, before);
 
-  int error = 0;
+  SystemError error;
   std::optional<PortHolder> holder;
   auto lock = PortLock::Acquire("/dev/ttyUSB1", dirs.Places(), error, holder);
   if (GetParam().busy) {
     EXPECT_EQ(lock, nullptr);
-    EXPECT_EQ(error, EBUSY);
+    EXPECT_EQ(error, SystemError::Errno(EBUSY));
     ASSERT_TRUE(holder.has_value());
     EXPECT_EQ(holder->pid, sleeper.Pid());
     EXPECT_EQ(holder->program, "sleep");
@@ -189,12 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PortLock, SecondLockInTheSameProcessIsRefused) {
   LockDirs dirs;
-  int error = 0;
+  SystemError error;
   std::optional<PortHolder> holder;
   auto first = PortLock::Acquire("/dev/pts/9", dirs.Places(), error, holder);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(PortLock::Acquire("/dev/pts/9", dirs.Places(), error, holder), nullptr);
-  EXPECT_EQ(error, EBUSY);
+  EXPECT_EQ(error, SystemError::Errno(EBUSY));
   ASSERT_TRUE(holder.has_value());
   EXPECT_EQ(holder->pid, ::getpid());
   first.reset();
@@ -205,7 +205,7 @@ TEST(PortLock, EveryDistinctDirectoryOnceUnwritableOnesPassedOver) {
   LockDirs dirs;
   fs::create_directory_symlink(dirs.Dir("a"), dirs.Dir("alias"));  // as /var/lock -> /run/lock
   WriteFile(dirs.Dir("not-a-dir"), "x");
-  int error = 0;
+  SystemError error;
   std::optional<PortHolder> holder;
   auto lock = PortLock::Acquire("/dev/ttyACM0", dirs.Places({"alias", "a", "b", "not-a-dir", "missing"}), error,
                                 holder);
@@ -226,7 +226,7 @@ TEST(PortLock, EveryDistinctDirectoryOnceUnwritableOnesPassedOver) {
 TEST(PortLock, AFileThatNoLongerNamesUsIsLeftAlone) {
   Child sleeper({"sleep", "60"});
   LockDirs dirs;
-  int error = 0;
+  SystemError error;
   std::optional<PortHolder> holder;
   auto lock = PortLock::Acquire("/dev/ttyUSB2", dirs.Places(), error, holder);
   ASSERT_NE(lock, nullptr);
@@ -238,7 +238,7 @@ TEST(PortLock, AFileThatNoLongerNamesUsIsLeftAlone) {
 
 TEST(PortLock, ReleaseAllRemovesWhatAnAbruptExitWouldLeave) {
   LockDirs dirs;
-  int error = 0;
+  SystemError error;
   std::optional<PortHolder> holder;
   auto one = PortLock::Acquire("/dev/ttyUSB3", dirs.Places(), error, holder);
   auto two = PortLock::Acquire("/dev/ttyUSB4", dirs.Places({"b"}), error, holder);

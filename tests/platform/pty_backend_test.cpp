@@ -111,7 +111,7 @@ std::vector<uint8_t> StatusPacket() {
 
 TEST_F(PtyBackendTest, CommandReplyPacketAcknowledgementAndSpeedChange) {
   PacketLink link(backend);
-  ASSERT_EQ(link.OpenPort(1), LinkResult::Ok) << "errno " << link.lastOpenError;
+  ASSERT_EQ(link.OpenPort(1), LinkResult::Ok) << link.lastOpenError;
 
   termios2 line{};
   ASSERT_TRUE(pty.Settings(line));
@@ -151,23 +151,23 @@ TEST_F(PtyBackendTest, CommandReplyPacketAcknowledgementAndSpeedChange) {
   EXPECT_EQ(line.c_ospeed, 57600u);
   EXPECT_EQ(line.c_ispeed, 57600u);
   EXPECT_EQ(link.hostSpeedCode, 4);
-  link.ClosePort();
+  EXPECT_EQ(link.ClosePort(), LinkResult::Ok);
 }
 
 TEST_F(PtyBackendTest, SecondOpenOfTheSameSlotIsRefused) {
   PacketLink first(backend), second(backend);
   ASSERT_EQ(first.OpenPort(1), LinkResult::Ok);
   EXPECT_EQ(second.OpenPort(1), LinkResult::PortError);
-  EXPECT_EQ(second.lastOpenError, EBUSY) << strerror(second.lastOpenError);
-  first.ClosePort();
+  EXPECT_EQ(second.lastOpenError, SystemError::Errno(EBUSY)) << second.lastOpenError;
+  EXPECT_EQ(first.ClosePort(), LinkResult::Ok);
   EXPECT_EQ(second.OpenPort(1), LinkResult::Ok) << "the lock must go with the port";
-  second.ClosePort();
+  EXPECT_EQ(second.ClosePort(), LinkResult::Ok);
 }
 
 TEST_F(PtyBackendTest, VanishedDeviceIsAPortErrorNotAHang) {
-  int error = 0;
+  SystemError error;
   auto device = backend.Open("COM1", error);
-  ASSERT_NE(device, nullptr) << strerror(error);
+  ASSERT_NE(device, nullptr) << error;
   LineSettings settings;
   ASSERT_TRUE(device->SetSettings(settings));
   Timeouts timeouts;
@@ -178,7 +178,7 @@ TEST_F(PtyBackendTest, VanishedDeviceIsAPortErrorNotAHang) {
   uint8_t buffer[4];
   size_t got = 0;
   EXPECT_FALSE(device->Read(buffer, sizeof buffer, got));
-  EXPECT_EQ(device->LastError(), EIO);
+  EXPECT_EQ(device->LastError(), SystemError::Errno(EIO));
   device.reset();
 
   // Through the link: the command cannot be written, which is a port error
@@ -192,7 +192,7 @@ TEST_F(PtyBackendTest, VanishedDeviceIsAPortErrorNotAHang) {
   link.ClearCommand();
   link.commandBlock[0] = protocol::kOpStatus;
   EXPECT_EQ(link.SendCommand(), LinkResult::PortError);
-  link.ClosePort();
+  EXPECT_EQ(link.ClosePort(), LinkResult::Ok);
 }
 
 TEST(PosixSerialBackend, OpenFailuresKeepTheirReason) {
@@ -216,9 +216,9 @@ TEST(PosixSerialBackend, OpenFailuresKeepTheirReason) {
       ::unsetenv("JT605FW_COM2");
       if (ResolveComPort(2)) continue;  // this machine has two serial ports
     }
-    int error = 0;
+    SystemError error;
     EXPECT_EQ(backend.Open("COM2", error), nullptr);
-    EXPECT_EQ(error, c.expected) << "expected " << strerror(c.expected) << ", got " << strerror(error);
+    EXPECT_EQ(error, SystemError::Errno(c.expected)) << "expected " << strerror(c.expected) << ", got " << error;
   }
   ::unsetenv("JT605FW_COM2");
   fs::remove(plainFile);
@@ -238,7 +238,7 @@ TEST_F(PtyBackendTest, LockFileWhileOpenGoneAfterClose) {
   char expected[16];
   std::snprintf(expected, sizeof expected, "%10d\n", static_cast<int>(::getpid()));
   EXPECT_EQ(ReadFile(file), expected);
-  link.ClosePort();
+  EXPECT_EQ(link.ClosePort(), LinkResult::Ok);
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -255,7 +255,7 @@ TEST_F(PtyBackendTest, PortLockedByALiveProgramIsRefusedUntilItDies) {
 
   PacketLink link(backend);
   EXPECT_EQ(link.OpenPort(1), LinkResult::PortError);
-  EXPECT_EQ(link.lastOpenError, EBUSY) << strerror(link.lastOpenError);
+  EXPECT_EQ(link.lastOpenError, SystemError::Errno(EBUSY)) << link.lastOpenError;
   ASSERT_TRUE(pty.Settings(after));
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "a locked port is not opened at all";
   EXPECT_EQ(ReadFile(file), std::to_string(sleeper) + "\n");
@@ -263,7 +263,7 @@ TEST_F(PtyBackendTest, PortLockedByALiveProgramIsRefusedUntilItDies) {
   kill(sleeper, SIGKILL);
   waitpid(sleeper, nullptr, 0);
   EXPECT_EQ(link.OpenPort(1), LinkResult::Ok) << "a stale lock is taken over";
-  link.ClosePort();
+  EXPECT_EQ(link.ClosePort(), LinkResult::Ok);
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -273,9 +273,9 @@ TEST_F(PtyBackendTest, LinkedDeviceIsLockedUnderItsRealName) {
   const fs::path link = fs::path(lockDir) / ("usb-Norvo_Camera_Cable-if00-port0-" + std::to_string(getpid()));
   fs::create_symlink(pty.SlavePath(), link);
   ::setenv("JT605FW_COM1", link.c_str(), 1);
-  int error = 0;
+  SystemError error;
   auto device = backend.Open("COM1", error);
-  ASSERT_NE(device, nullptr) << strerror(error);
+  ASSERT_NE(device, nullptr) << error;
   EXPECT_TRUE(fs::exists(lockDir + "/" + LockFileName(pty.SlavePath())));
   EXPECT_EQ(LockFileName(pty.SlavePath()).rfind("LCK..pts_", 0), 0u);
   device.reset();

@@ -28,9 +28,9 @@ LineSettings Line8N1(uint32_t baud) {
 class DeviceTest : public ::testing::Test {
  protected:
   void OpenDevice(uint32_t baud = 9600) {
-    int error = -1;
+    SystemError error = SystemError::Errno(EINVAL);  // anything but none
     device = TermiosDevice::Open(tty, "/dev/ttyUSB0", error);
-    ASSERT_NE(device, nullptr) << "errno " << error;
+    ASSERT_NE(device, nullptr) << error;
     ASSERT_TRUE(device->SetSettings(Line8N1(baud)));
   }
   void SetTimeouts(const Timeouts& timeouts) { ASSERT_TRUE(device->SetTimeouts(timeouts)); }
@@ -59,11 +59,11 @@ TEST_P(OpenFailureTest, ReportsTheReasonAndLeavesNothingOpen) {
   VirtualClock clock;
   FakeTtyIo tty(clock);
   GetParam().arrange(tty);
-  int error = 0;
+  SystemError error;
   auto device = TermiosDevice::Open(tty, "/dev/ttyUSB0", error);
   EXPECT_EQ(device, nullptr);
-  EXPECT_EQ(error, GetParam().expectedError)
-      << "expected " << strerror(GetParam().expectedError) << ", got " << strerror(error);
+  EXPECT_EQ(error, SystemError::Errno(GetParam().expectedError))
+      << "expected " << strerror(GetParam().expectedError) << ", got " << error;
   EXPECT_FALSE(tty.isOpen);
 }
 
@@ -79,10 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(DeviceTest, OpensExclusivelyWithoutBecomingTheControllingTerminal) {
-  int error = -1;
+  SystemError error = SystemError::Errno(EINVAL);  // anything but none
   device = TermiosDevice::Open(tty, "/dev/ttyUSB0", error);
   ASSERT_NE(device, nullptr);
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, SystemError{});
   EXPECT_EQ(tty.openPath, "/dev/ttyUSB0");
   EXPECT_EQ(tty.openFlags & O_ACCMODE, O_RDWR);
   EXPECT_TRUE(tty.openFlags & O_NOCTTY);
@@ -96,9 +96,9 @@ TEST_F(DeviceTest, ModemLinesAreRaisedWhereTheDeviceHasThemAndOptionalElsewhere)
     SCOPED_TRACE(hasLines ? "serial adapter" : "pty");
     FakeTtyIo line(clock);
     line.modemLines = hasLines;
-    int error = -1;
+    SystemError error = SystemError::Errno(EINVAL);  // anything but none
     auto opened = TermiosDevice::Open(line, "/dev/pts/3", error);
-    ASSERT_NE(opened, nullptr) << "errno " << error;
+    ASSERT_NE(opened, nullptr) << error;
     EXPECT_EQ(line.raisedLines, hasLines ? (TIOCM_DTR | TIOCM_RTS) : 0);
   }
 }
@@ -163,7 +163,7 @@ TEST_F(DeviceTest, SettingsMakeARawLineAtAnyRate) {
 }
 
 TEST_F(DeviceTest, SettingsAreReadAsTheDriverHasThem) {
-  int error = -1;
+  SystemError error = SystemError::Errno(EINVAL);  // anything but none
   device = TermiosDevice::Open(tty, "/dev/ttyUSB0", error);
   ASSERT_NE(device, nullptr);
   LineSettings read;
@@ -181,7 +181,7 @@ TEST_F(DeviceTest, SettingsTheLineCannotTakeAreRefused) {
   nineBits.byteSize = 9;
   for (const LineSettings& bad : {text, noRate, nineBits}) {
     EXPECT_FALSE(device->SetSettings(bad));
-    EXPECT_EQ(device->LastError(), EINVAL);
+    EXPECT_EQ(device->LastError(), SystemError::Errno(EINVAL));
     EXPECT_EQ(tty.attributes.c_ospeed, 9600u);
   }
 }
@@ -321,7 +321,7 @@ TEST_F(DeviceTest, WriteReturnsOnceTheBytesHaveLeftTheDriver) {
     SCOPED_TRACE(c.baud);
     FakeTtyIo line(clock);
     line.driverCapacity = c.driverCapacity;
-    int error = 0;
+    SystemError error;
     auto port = TermiosDevice::Open(line, "/dev/ttyUSB0", error);
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(port->SetSettings(Line8N1(c.baud)));
@@ -372,7 +372,7 @@ TEST_F(DeviceTest, WriteTimeOutReportsHowManyBytesLeft) {
     FakeTtyIo line(clock);
     line.stuck = c.stuck;
     line.driverCapacity = c.capacity;
-    int error = 0;
+    SystemError error;
     auto port = TermiosDevice::Open(line, "/dev/ttyUSB0", error);
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(port->SetSettings(Line8N1(9600)));
@@ -420,14 +420,14 @@ TEST_F(DeviceTest, VanishedDeviceFailsInsteadOfWaiting) {
     SCOPED_TRACE(c.what);
     FakeTtyIo line(clock);
     line.stuck = true;
-    int error = 0;
+    SystemError error;
     auto port = TermiosDevice::Open(line, "/dev/ttyUSB0", error);
     ASSERT_NE(port, nullptr);
     ASSERT_TRUE(port->SetSettings(Line8N1(9600)));
     MarkStart();
     line.VanishAt(startUs + 500 * kUsPerMs);
     EXPECT_FALSE(c.call(*port));
-    EXPECT_EQ(port->LastError(), EIO);
+    EXPECT_EQ(port->LastError(), SystemError::Errno(EIO));
     EXPECT_LE(ElapsedUs(), (500 + kIdleSliceMs) * kUsPerMs);
   }
 }
@@ -440,7 +440,7 @@ TEST(TermiosDeviceClockWrap, TimeOutsLastTheirLengthAcrossTheWrap) {
   VirtualClock clock(UINT32_MAX - 1000);  // wraps 1 s into the waits
   FakeTtyIo tty(clock);
   tty.stuck = true;
-  int error = 0;
+  SystemError error;
   auto device = TermiosDevice::Open(tty, "/dev/ttyUSB0", error);
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->SetSettings(Line8N1(9600)));

@@ -30,16 +30,18 @@ class StubDevice final : public SerialDevice {
     written = std::min(count, writeLimit);
     return Step();
   }
-  bool SetBreak() override { return breakRefused == 0 && Step(); }
+  bool SetBreak() override { return !breakRefused.Failed() && Step(); }
   bool ClearBreak() override { return Step(); }
-  int LastError() const override { return breakRefused != 0 ? breakRefused : refuse ? EIO : 0; }
+  SystemError LastError() const override {
+    return breakRefused.Failed() ? breakRefused : refuse ? SystemError::Errno(EIO) : SystemError{};
+  }
   bool GetLineErrors(LineErrorCounts& counts) override {
     counts = errors;
     return countsKept;
   }
 
   std::vector<uint8_t> reply;
-  int breakRefused = 0;
+  SystemError breakRefused;
   bool countsKept = false;
   LineErrorCounts errors;
   size_t writeLimit = SIZE_MAX;
@@ -56,9 +58,9 @@ class StubDevice final : public SerialDevice {
 class StubBackend final : public SerialBackend {
  public:
   explicit StubBackend(VirtualClock& clock) : clock(clock) {}
-  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override {
+  std::unique_ptr<SerialDevice> Open(const std::string& name, SystemError& error) override {
     if (name != "COM1") {
-      error = ENOENT;
+      error = SystemError::Errno(ENOENT);
       return nullptr;
     }
     auto device = std::make_unique<StubDevice>(clock);
@@ -77,9 +79,9 @@ TEST(TracingBackend, WritesOneStampedLinePerEvent) {
   std::ostringstream out;
   TracingBackend tracing(stub, out);
 
-  int error = 0;
+  SystemError error;
   EXPECT_EQ(tracing.Open("COM2", error), nullptr);
-  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(error, SystemError::Errno(ENOENT));
   auto device = tracing.Open("COM1", error);
   ASSERT_NE(device, nullptr);
 
@@ -105,7 +107,7 @@ TEST(TracingBackend, WritesOneStampedLinePerEvent) {
   ASSERT_TRUE(device->ClearError(counts));  // not an event on the line
   stub.last->refuse = true;
   EXPECT_FALSE(device->Read(buffer, sizeof buffer, got));
-  EXPECT_EQ(device->LastError(), EIO);
+  EXPECT_EQ(device->LastError(), SystemError::Errno(EIO));
   device.reset();
 
   EXPECT_EQ(out.str(),
@@ -128,7 +130,7 @@ TEST(TracingBackend, NamesARefusedBreakAndMovingLineErrors) {
   StubBackend stub(clock);
   std::ostringstream out;
   TracingBackend tracing(stub, out);
-  int error = 0;
+  SystemError error;
   auto device = tracing.Open("COM1", error);
   ASSERT_NE(device, nullptr);
   stub.last->countsKept = true;
@@ -137,7 +139,7 @@ TEST(TracingBackend, NamesARefusedBreakAndMovingLineErrors) {
   stub.last->errors.frame = 3;
   ASSERT_TRUE(device->ClearError(counts));
   ASSERT_TRUE(device->ClearError(counts));  // unchanged: no second line
-  stub.last->breakRefused = EINVAL;
+  stub.last->breakRefused = SystemError::Errno(EINVAL);
   EXPECT_FALSE(device->SetBreak());
   device.reset();
   EXPECT_EQ(out.str(),

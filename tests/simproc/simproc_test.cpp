@@ -170,13 +170,13 @@ TEST(ModelPeerTest, AnswersAStatusQueryOnTheFakeLine) {
   FakeLine line(clock);
   ModelPeer camera(1);
   line.AttachPeer(1, &camera);
-  int error = 0;
+  SystemError error;
   auto device = line.Open("COM1", error);
   ASSERT_NE(device, nullptr);
   Timeouts t;
   t.readInterval = 30;
   t.readTotalConstant = 3000;
-  device->SetTimeouts(t);
+  ASSERT_TRUE(device->SetTimeouts(t));
   clock.AdvanceUs(200'000);
   auto block = Block(kOpStatus);
   size_t written = 0, got = 0;

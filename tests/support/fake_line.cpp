@@ -32,11 +32,11 @@ struct FakeLine::PortState {
   };
   struct Failure {
     int times = 0;
-    int error = 0;
+    SystemError error;
   };
 
   bool present = false;
-  int openError = 0;
+  SystemError openError;
   LinePeer* peer = nullptr;
   bool open = false;
   int openCount = 0;
@@ -141,7 +141,7 @@ class FakeLine::Device : public SerialDevice {
 
   bool SetBreak() override { return Break(Call::SetBreak, true); }
   bool ClearBreak() override { return Break(Call::ClearBreak, false); }
-  int LastError() const override { return lastError; }
+  SystemError LastError() const override { return lastError; }
 
  private:
   PortState& State() { return line->State(port); }
@@ -149,16 +149,16 @@ class FakeLine::Device : public SerialDevice {
   // A call on a line that is gone, or one chosen to fail, is refused.
   bool Allowed(Call call) {
     if (line == nullptr) {
-      lastError = EIO;
+      lastError = SystemError::Errno(EIO);
       return false;
     }
     if (call != Call::Read && call != Call::Write) line->clock.AdvanceUs(State().callCostUs);
-    int error = 0;
+    SystemError error;
     if (line->TakeFailure(port, call, error)) {
       lastError = error;
       return false;
     }
-    lastError = 0;
+    lastError = {};
     return true;
   }
 
@@ -172,7 +172,7 @@ class FakeLine::Device : public SerialDevice {
 
   FakeLine* line;
   int port;
-  int lastError = 0;
+  SystemError lastError;
 };
 
 FakeLine::FakeLine(VirtualClock& virtualClock) : clock(virtualClock) { SetPresent(1, true); }
@@ -196,7 +196,7 @@ const FakeLine::PortState& FakeLine::State(int port) const {
 }
 
 void FakeLine::SetPresent(int port, bool present) { State(port).present = present; }
-void FakeLine::SetOpenError(int port, int error) { State(port).openError = error; }
+void FakeLine::SetOpenError(int port, SystemError error) { State(port).openError = error; }
 void FakeLine::PresetSettings(int port, const LineSettings& settings) { State(port).settings = settings; }
 void FakeLine::AttachPeer(int port, LinePeer* peer) { State(port).peer = peer; }
 
@@ -216,7 +216,7 @@ void FakeLine::DeliverAfterMs(int port, const std::vector<uint8_t>& bytes, uint3
   Deliver(port, bytes, clock.NowUs() + static_cast<uint64_t>(delayMs) * 1000);
 }
 
-void FakeLine::FailCall(int port, Call call, int times, int error) {
+void FakeLine::FailCall(int port, Call call, int times, SystemError error) {
   State(port).failures[call] = PortState::Failure{times, error};
 }
 
@@ -243,26 +243,26 @@ size_t FakeLine::InputWaiting(int port) const {
   return count;
 }
 
-std::unique_ptr<SerialDevice> FakeLine::Open(const std::string& name, int& error) {
+std::unique_ptr<SerialDevice> FakeLine::Open(const std::string& name, SystemError& error) {
   int port = 0;
   if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '0' + protocol::kFirstPort &&
       name[3] <= '0' + protocol::kLastPort)
     port = name[3] - '0';
   if (port == 0 || !State(port).present) {
-    error = ENOENT;
+    error = SystemError::Errno(ENOENT);
     return nullptr;
   }
   PortState& s = State(port);
-  if (s.openError != 0) {
+  if (s.openError.Failed()) {
     error = s.openError;
     return nullptr;
   }
   if (TakeFailure(port, Call::Open, error)) return nullptr;
   if (s.open) {
-    error = EBUSY;
+    error = SystemError::Errno(EBUSY);
     return nullptr;
   }
-  error = 0;
+  error = {};
   s.open = true;
   ++s.openCount;
   auto device = std::make_unique<Device>(*this, port);
@@ -280,7 +280,7 @@ void FakeLine::CloseDevice(int port) {
 
 void FakeLine::SetCallCostUs(int port, uint64_t us) { State(port).callCostUs = us; }
 
-bool FakeLine::TakeFailure(int port, Call call, int& error) {
+bool FakeLine::TakeFailure(int port, Call call, SystemError& error) {
   auto& failures = State(port).failures;
   auto it = failures.find(call);
   if (it == failures.end() || it->second.times <= 0) return false;
@@ -305,7 +305,7 @@ void FakeLine::Settle(int port) {
   if (!arrived.empty() && s.peer != nullptr) s.peer->OnHostBytes(*this, arrived, lastUs, s.settings.baudRate);
 }
 
-bool FakeLine::WriteBytes(int port, const uint8_t* buffer, size_t count, size_t& written, int& error) {
+bool FakeLine::WriteBytes(int port, const uint8_t* buffer, size_t count, size_t& written, SystemError& error) {
   PortState& s = State(port);
   const uint64_t now = clock.NowUs();
   const Timeouts& t = s.timeouts;
@@ -319,7 +319,7 @@ bool FakeLine::WriteBytes(int port, const uint8_t* buffer, size_t count, size_t&
     Record(Event{Event::Kind::HostBytes, port, now, std::vector<uint8_t>(buffer, buffer + count)});
     s.stuck += static_cast<uint32_t>(count);
     if (!limited) {
-      error = ETIMEDOUT;  // a real driver would block for ever
+      error = SystemError::Errno(ETIMEDOUT);  // a real driver would block for ever
       return false;
     }
     clock.AdvanceToUs(deadline);
@@ -342,7 +342,7 @@ bool FakeLine::WriteBytes(int port, const uint8_t* buffer, size_t count, size_t&
   return true;
 }
 
-bool FakeLine::ReadBytes(int port, uint8_t* buffer, size_t count, size_t& got, int& error) {
+bool FakeLine::ReadBytes(int port, uint8_t* buffer, size_t count, size_t& got, SystemError& error) {
   PortState& s = State(port);
   const Timeouts& t = s.timeouts;
   const uint64_t start = clock.NowUs();
@@ -366,7 +366,7 @@ bool FakeLine::ReadBytes(int port, uint8_t* buffer, size_t count, size_t& got, i
     if (!next) {
       if (!limited) {
         // Nothing will ever come and nothing ends the wait: a real read hangs.
-        error = ETIMEDOUT;
+        error = SystemError::Errno(ETIMEDOUT);
         clock.AdvanceToUs(lastSeenUs);
         if (!read.empty()) Record(Event{Event::Kind::PeerBytes, port, firstStartUs, read});
         return false;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -50,7 +51,7 @@ class FakeLine : public SerialBackend {
 
   // Which ports exist (default: COM1 only) and how they fail to open.
   void SetPresent(int port, bool present);
-  void SetOpenError(int port, int error);  // e.g. EACCES, EBUSY; 0 clears
+  void SetOpenError(int port, SystemError error);  // e.g. errno EACCES; none clears
   // The settings the port reports before anyone changed them.
   void PresetSettings(int port, const LineSettings& settings);
   // The far end of `port` (not owned); none means a silent line.
@@ -63,7 +64,7 @@ class FakeLine : public SerialBackend {
   void DeliverAfterMs(int port, const std::vector<uint8_t>& bytes, uint32_t delayMs);
 
   // Fault injection: the next `times` calls of `call` on `port` fail with `error`.
-  void FailCall(int port, Call call, int times, int error = 5 /* EIO */);
+  void FailCall(int port, Call call, int times, SystemError error = SystemError::Errno(EIO));
   // `bytes` sit in the output queue and never leave (a stuck driver).
   void SetStuckOutput(int port, uint32_t bytes);
   // Every call but Read and Write takes this long (a driver's ioctl on a
@@ -86,7 +87,7 @@ class FakeLine : public SerialBackend {
   uint32_t HostBaud(int port) const { return Settings(port).baudRate; }
 
   // SerialBackend: opens "COM1".."COM9".
-  std::unique_ptr<SerialDevice> Open(const std::string& name, int& error) override;
+  std::unique_ptr<SerialDevice> Open(const std::string& name, SystemError& error) override;
 
  private:
   struct PortState;
@@ -94,11 +95,11 @@ class FakeLine : public SerialBackend {
   PortState& State(int port);
   const PortState& State(int port) const;
   void CloseDevice(int port);
-  bool TakeFailure(int port, Call call, int& error);
+  bool TakeFailure(int port, Call call, SystemError& error);
   void Record(Event event);
   void Settle(int port);
-  bool WriteBytes(int port, const uint8_t* buffer, size_t count, size_t& written, int& error);
-  bool ReadBytes(int port, uint8_t* buffer, size_t count, size_t& got, int& error);
+  bool WriteBytes(int port, const uint8_t* buffer, size_t count, size_t& written, SystemError& error);
+  bool ReadBytes(int port, uint8_t* buffer, size_t count, size_t& got, SystemError& error);
 
   VirtualClock& clock;
   std::map<int, std::unique_ptr<PortState>> ports;

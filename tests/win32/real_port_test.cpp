@@ -15,9 +15,10 @@ TEST(RealWin32Port, PortsWithoutADeviceAreNoDevice) {
   // COM9: mapped to a missing path by the test script (or not mapped at
   // all); COM42: never mapped.
   for (const char* name : {"COM9", "COM42", "\\\\.\\COM43"}) {
-    int error = 0;
+    SystemError error;
     EXPECT_EQ(backend.Open(name, error), nullptr) << name;
-    EXPECT_EQ(ClassifyOpenError(error), PortProblem::NoDevice) << name << ": error " << error;
+    EXPECT_EQ(error.space, SystemError::Space::Windows) << name;
+    EXPECT_EQ(ClassifyOpenError(error), PortProblem::NoDevice) << name << ": " << error;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "link/packet_link.h"
 #include "platform/port_problem.h"
 #include "platform/win32/win32_serial_backend.h"
 #include "platform/win32/win32_serial_device.h"
@@ -28,9 +29,9 @@ class Win32DeviceTest : public ::testing::Test {
   void TearDown() override { SetIdleHook(nullptr); }
 
   std::unique_ptr<Win32SerialDevice> OpenDevice() {
-    int error = -1;
+    SystemError error = SystemError::Windows(ERROR_INVALID_DATA);  // anything but none
     auto device = Win32SerialDevice::Open(io, L"\\\\.\\COM1", error);
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(error, SystemError{});
     return device;
   }
 
@@ -64,11 +65,11 @@ TEST_F(Win32DeviceTest, OpenFailureKeepsTheSystemsReason) {
     FakeCommIo line(clock);
     line.openError = c.openError;
     line.commStateError = c.stateError;
-    int error = 0;
+    SystemError error;
     EXPECT_EQ(Win32SerialDevice::Open(line, L"\\\\.\\COM4", error), nullptr);
     const DWORD expected = c.openError != 0 ? c.openError : c.stateError;
-    EXPECT_EQ(error, static_cast<int>(expected));
-    EXPECT_EQ(ClassifyOpenError(error), c.problem) << "error " << error;
+    EXPECT_EQ(error, SystemError::Windows(expected));
+    EXPECT_EQ(ClassifyOpenError(error), c.problem) << error;
     EXPECT_FALSE(line.isOpen) << "no half-open port";
   }
 }
@@ -182,13 +183,15 @@ OpenLine OpenUnder(VirtualClock& clock, const HookCase& h) {
   SetIdleHook(h.hook ? CountIdle : nullptr, h.sliceMs);
   idleRuns = 0;
   OpenLine open{std::make_unique<FakeCommIo>(clock), nullptr};
-  int error = -1;
+  SystemError error;
   open.port = Win32SerialDevice::Open(*open.line, L"\\\\.\\COM1", error);
   Timeouts t;
   t.readInterval = 30;
   t.readTotalConstant = 300;
   t.writeTotalMultiplier = 50;
-  if (open.port) open.port->SetTimeouts(t);
+  if (open.port) {
+    EXPECT_TRUE(open.port->SetTimeouts(t));
+  }
   return open;
 }
 
@@ -368,6 +371,21 @@ TEST_F(Win32DeviceTest, BreaksAndPurgesReachTheDriver) {
   EXPECT_EQ(io.queueIn, 2048u);
 }
 
+// Through the link: error 1, Wine's answer for a mapped port without its
+// device, is no device, never EPERM's missing permission.
+TEST(Win32Backend, AnOpenRefusedWithErrorOneIsNoMissingPermission) {
+  VirtualClock clock;
+  FakeCommIo io(clock);
+  io.commStateError = ERROR_INVALID_FUNCTION;
+  Win32SerialBackend backend(io, [](const std::string&) { return std::nullopt; });
+  PacketLink link(backend);
+  EXPECT_EQ(link.OpenPort(1), LinkResult::PortError);
+  EXPECT_EQ(link.lastOpenError, SystemError::Windows(ERROR_INVALID_FUNCTION));
+  EXPECT_FALSE(link.PermissionDenied());
+  EXPECT_EQ(ClassifyOpenError(link.lastOpenError), PortProblem::NoDevice);
+  EXPECT_FALSE(io.isOpen) << "no half-open port";
+}
+
 TEST(Win32Backend, OpensTheNamesDevicePath) {
   VirtualClock clock;
   struct Case {
@@ -389,7 +407,7 @@ TEST(Win32Backend, OpensTheNamesDevicePath) {
       if (name == "JT605FW_COM1" && c.env1) return std::string(c.env1);
       return std::nullopt;
     });
-    int error = -1;
+    SystemError error;
     EXPECT_NE(backend.Open(c.name, error), nullptr);
     EXPECT_EQ(io.openPath, c.path) << c.name;
   }
@@ -413,7 +431,7 @@ TEST(Win32PortProblem, ErrorsAsAUserCanActOnThem) {
       {ERROR_GEN_FAILURE, PortProblem::Vanished},
       {ERROR_NOT_ENOUGH_MEMORY, PortProblem::Other},
   };
-  for (const Case& c : cases) EXPECT_EQ(ClassifyOpenError(static_cast<int>(c.error)), c.problem) << c.error;
+  for (const Case& c : cases) EXPECT_EQ(ClassifyOpenError(SystemError::Windows(c.error)), c.problem) << c.error;
 }
 
 }  // namespace

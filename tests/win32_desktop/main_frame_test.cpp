@@ -17,8 +17,8 @@ namespace {
 // (the window is never shown, so the view never paints).
 class NoPorts : public SerialBackend {
  public:
-  std::unique_ptr<SerialDevice> Open(const std::string&, int& error) override {
-    error = ERROR_FILE_NOT_FOUND;
+  std::unique_ptr<SerialDevice> Open(const std::string&, SystemError& error) override {
+    error = SystemError::Windows(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
 };
