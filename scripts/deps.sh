@@ -23,9 +23,10 @@ case "$purpose" in
   run) ;;
   all)
     packages+=(libbenchmark-dev qt6-serialport-dev xvfb xauth)
-    # man to check the manual pages, and Debian's checkers that the package
-    # test runs on the .deb.
-    packages+=(man-db lintian appstream desktop-file-utils)
+    # man to check the manual pages, debhelper for the source package
+    # (debian/), and Debian's checkers that the package test runs on what it
+    # builds.
+    packages+=(man-db debhelper lintian appstream desktop-file-utils)
     if [[ "${JT605FW_FUZZ:-1}" == 1 ]]; then packages+=(clang-14 libclang-rt-14-dev); fi
     # The Windows programs: cross compiler, Wine to test them, the installer maker.
     if [[ "${JT605FW_WINDOWS:-1}" == 1 ]]; then

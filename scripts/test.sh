@@ -22,7 +22,9 @@ fi
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 900 -LE slow
 # Each slow test sends a whole image and spends its 3 1/2 minutes sleeping on
-# the protocol's pacing: all of them side by side, on any machine.
+# the protocol's pacing: all of them side by side, on any machine. The
+# Debian package test is one of them: it builds the source package (the
+# programs alone, at low priority) and updates a camera with what it built.
 ctest --test-dir build --output-on-failure -j 40 --timeout 900 -L slow
 
 # The Windows programs, built with MinGW-w64 and tested under Wine against
@@ -32,6 +34,7 @@ if [[ "${JT605FW_WINDOWS:-1}" == 1 ]]; then
 fi
 
 bash scripts/build.sh build-asan -DJT605FW_SANITIZE=ON
-# The Debian package is made from the plain build only (label `package`).
+# The Debian package is built from the source tree, not from this build
+# (label `package`).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -LE 'slow|package'

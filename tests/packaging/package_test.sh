@@ -1,34 +1,58 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Builds the Debian package from a build tree and runs Debian's checkers on
-# it: lintian, appstreamcli on the AppStream file, desktop-file-validate on
-# the desktop file, and man on every manual page, each with warnings on.
-# Any error or warning fails the test. Usage: package_test.sh BUILD_DIR
+# Builds the Debian source and binary packages with dpkg-buildpackage from a
+# copy of the source tree (it writes into debian/ and the folder above), runs
+# Debian's checkers on them: lintian on the .changes, appstreamcli on the
+# AppStream file, desktop-file-validate on the desktop file, man on every
+# manual page, each with warnings on; then the package's own tests
+# (debian/tests) against its programs unpacked into a folder, as autopkgtest
+# would run them on the installed package. Any error or warning fails it.
+# Usage: package_test.sh SOURCE_DIR
+# JT605FW_JOBS: build jobs (default: the CPUs there are).
 set -euo pipefail
-build=$1
+src=$(cd "$1" && pwd)
+jobs=${JT605FW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# The files git tracks or would track, as they are in the working tree.
+tree=$work/src/jt605fw
+mkdir -p "$tree"
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$src" ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do
+      [[ -e $src/$file ]] && printf '%s\0' "$file"  # removed but not yet committed
+    done | tar -C "$src" --null -T - -cf - | tar -C "$tree" -xf -
+else
+  tar -C "$src" --exclude='./build*' --exclude=./demo --exclude=./.git -cf - . | tar -C "$tree" -xf -
+fi
+
 # A group-writable umask, as many desktop users have: the package's folders
-# must still be 0755.
+# must still be 0755. The build yields the CPU to tests beside it that keep
+# the protocol's time.
 umask 002
-if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
+echo "== dpkg-buildpackage -us -uc -j$jobs"
+SECONDS=0
+if ! (cd "$tree" && nice -n 10 dpkg-buildpackage -us -uc -j"$jobs") >"$work/build.log" 2>&1; then
+  tail -60 "$work/build.log"
   exit 1
 fi
-debs=("$work"/out/*.deb)
-[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || { echo "expected one .deb, got: ${debs[*]}"; exit 1; }
+echo "built in $SECONDS s"
+changes=("$work"/src/jt605fw_*.changes)
+debs=("$work"/src/jt605fw_*.deb)
+[[ ${#changes[@]} -eq 1 && -f ${changes[0]} ]] || { echo "expected one .changes, got: ${changes[*]}"; exit 1; }
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || { echo "expected one jt605fw .deb, got: ${debs[*]}"; exit 1; }
 deb=${debs[0]}
-echo "package: $(basename "$deb")"
+echo "packages: $(cd "$work/src" && echo *.deb *.dsc)"
 
 echo "== lintian"
 # lintian warns when run as root and goes on; that line is not about the package.
 # -I lists the informational tags too: the programs must carry Debian's
-# hardening (checked calls, read-only relocations) and be stripped as
-# Debian strips, which only those show.
-if ! lintian -I --fail-on error,warning "$deb" >"$work/lintian.out" 2>"$work/lintian.err"; then
+# hardening (checked calls, read-only relocations) and be stripped of the
+# compiler's notes, which only those show.
+if ! lintian -I --fail-on error,warning "${changes[0]}" >"$work/lintian.out" 2>"$work/lintian.err"; then
   fail "lintian"
 fi
 cat "$work/lintian.out"
@@ -52,10 +76,13 @@ for path in \
   [[ -f $root/$path ]] || fail "the package lacks /$path"
 done
 # Each theme icon has the size its folder names; the scalable one is an SVG
-# drawing (shapes, no embedded picture).
-python3 - "$root/usr/share/icons/hicolor" <<'PY' || fail "icons"
+# drawing (shapes, no embedded picture). The package and the programs carry
+# one version, the control file and the AppStream file one homepage.
+python3 - "$root" "$(dpkg-deb -f "$deb" Version)" "$(dpkg-deb -f "$deb" Homepage)" \
+  "$("$root/usr/bin/jt605fw-cli" --version)" <<'PY' || fail "icons, version or homepage"
 import struct, sys, xml.etree.ElementTree as ET
-base = sys.argv[1]
+root, version, homepage, cli_version = sys.argv[1:]
+base = f"{root}/usr/share/icons/hicolor"
 for size in (32, 48, 64, 128):
     path = f"{base}/{size}x{size}/apps/jt605fw.png"
     with open(path, "rb") as f:
@@ -67,10 +94,20 @@ svg = ET.parse(f"{base}/scalable/apps/jt605fw.svg").getroot()
 ns = "{http://www.w3.org/2000/svg}"
 if svg.tag != ns + "svg" or not svg.findall(ns + "ellipse") or svg.findall(".//" + ns + "image"):
     sys.exit("jt605fw.svg: expected an SVG drawing of shapes")
+if cli_version != f"jt605fw-cli {version}":
+    sys.exit(f"the package is version {version}, but jt605fw-cli --version says {cli_version!r}")
+info = ET.parse(f"{root}/usr/share/metainfo/io.github.jt605fw.jt605fw.metainfo.xml").getroot()
+releases = [r.get("version") for r in info.iter("release")]
+if version not in releases:
+    sys.exit(f"the package is version {version}, the AppStream releases are {releases}")
+urls = [u.text for u in info.iter("url") if u.get("type") == "homepage"]
+if urls != [homepage]:
+    sys.exit(f"the control file's Homepage is {homepage}, the AppStream file's {urls}")
 PY
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-[[ $depends == *libqt6widgets6* && $depends == *libc6* ]] || fail "Depends lacks the Qt and C libraries"
+[[ $depends == *libqt6widgets6* && $depends == *libc6* && $depends == *qt6-qpa-plugins* ]] ||
+  fail "Depends lacks the Qt, window-system plugin or C libraries"
 
 echo "== appstreamcli validate"
 if ! appstreamcli validate --no-net --pedantic --explain \
@@ -93,6 +130,42 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
   if ! MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" >/dev/null 2>"$work/man.err" || [[ -s $work/man.err ]]; then
     cat "$work/man.err"
     fail "man $(basename "$page")"
+  fi
+done
+
+# Every test debian/tests/control lists, as autopkgtest runs it: from the
+# source tree, its own temporary folder, no input, and a failure on any
+# output to standard error (none of them allows it).
+echo "== debian/tests against the unpacked programs"
+mapfile -t tests < <(python3 - "$tree/debian/tests/control" <<'PY'
+import sys
+lines = [l for l in open(sys.argv[1]).read().splitlines() if not l.startswith("#")]
+for stanza in "\n".join(lines).split("\n\n"):
+    fields, key = {}, None
+    for line in stanza.splitlines():
+        if line[:1].isspace() and key:
+            fields[key] += " " + line.strip()
+        elif ":" in line:
+            key, value = (part.strip() for part in line.split(":", 1))
+            key = key.lower()
+            fields[key] = value
+    for unkept in ("restrictions", "test-command"):
+        if unkept in fields:
+            sys.exit(f"{unkept} is not run here: {fields[unkept]}")
+    for name in fields.get("tests", "").replace(",", " ").split():
+        print(name)
+PY
+)
+[[ ${#tests[@]} -gt 0 ]] || fail "debian/tests/control lists no test"
+for name in "${tests[@]}"; do
+  mkdir -p "$work/autopkgtest/$name"
+  status=0
+  (cd "$tree" && AUTOPKGTEST_TMP=$work/autopkgtest/$name PATH="$root/usr/bin:$PATH" \
+     "debian/tests/$name" </dev/null >"$work/$name.out" 2>"$work/$name.err") || status=$?
+  cat "$work/$name.out"
+  if [[ $status -ne 0 || -s $work/$name.err ]]; then
+    cat "$work/$name.err"
+    fail "debian/tests/$name (status $status)"
   fi
 done
 

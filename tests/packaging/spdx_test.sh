@@ -14,7 +14,8 @@ else
   list() {
     find . \( -name 'build*' -o -name .git \) -prune -o -type f \
       \( -name '*.cpp' -o -name '*.h' -o -name CMakeLists.txt -o -name '*.cmake' -o -name '*.sh' \
-         -o -name '*.py' -o -path ./.ci/run -o -name '*.in' -o -name '*.desktop' \) -printf '%P\0'
+         -o -name '*.py' -o -path ./.ci/run -o -name '*.in' -o -name '*.desktop' \
+         -o -path ./debian/rules -o -path ./debian/control -o -path './debian/tests/*' \) -printf '%P\0'
   }
 fi
 missing=0
@@ -26,6 +27,7 @@ while IFS= read -r -d '' file; do
     echo "$file: expected 'SPDX-License-Identifier: GPL-2.0-or-later' in its first two lines"
     missing=1
   fi
-done < <(list '*.cpp' '*.h' '*CMakeLists.txt' '*.cmake' '*.sh' '*.py' '.ci/run' '*.in' '*.desktop')
+done < <(list '*.cpp' '*.h' '*CMakeLists.txt' '*.cmake' '*.sh' '*.py' '.ci/run' '*.in' '*.desktop' \
+              debian/rules debian/control 'debian/tests/*')
 [[ $checked -gt 0 ]] || { echo "no source files found under $src"; exit 1; }
 exit "$missing"
