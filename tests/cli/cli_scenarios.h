@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The terminal program's scenarios, one table run by two runners: the Linux
+// jt605fw-cli against jt605sim on a pty (cli_sim_tests) and jt605fw-cli.exe
+// under Wine against the same simulator behind a Wine COM port
+// (cli_wine_tests). Each test program defines MakeCliRunner().
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/simproc/sim_process.h"
+
+class CliRunner {
+ public:
+  virtual ~CliRunner() = default;
+  // Why this runner cannot run here; empty when it can.
+  virtual std::string Unavailable() const { return {}; }
+  virtual bool IsWine() const = 0;
+  // What is spawned, and the arguments that come before the program's own.
+  virtual std::string Program() const = 0;
+  virtual std::vector<std::string> Prefix() const = 0;
+  // Starts the camera; false with the cause in `sim.Error()`.
+  virtual bool StartSim(SimProcess& sim, std::vector<std::string> args) const = 0;
+  // The --port the program is given for the camera started last, and one
+  // where no device is.
+  virtual std::string Port(const SimProcess& sim) const = 0;
+  virtual std::string AbsentPort() const = 0;
+  // Program text as the tests compare it (Windows' CR LF as LF).
+  virtual std::string Text(std::string text) const = 0;
+  // How long to wait for output that natively comes within `seconds`.
+  virtual int Patience(int seconds) const = 0;
+  virtual void CleanUp() const {}
+};
+
+std::unique_ptr<CliRunner> MakeCliRunner();
+
+// The line `check` ends with for a file of these bytes.
+std::string CheckValueLine(const std::vector<uint8_t>& bytes);
