@@ -213,17 +213,40 @@ TEST_F(CameraConnection, HandshakeOnASilentLineIsNoResponse) {
   EXPECT_EQ(link.linkResult, LinkResult::NoResponse);
 }
 
-TEST_F(CameraConnection, FirstQueryAtTheTargetSpeedIsAllItTakes) {
+struct FirstQueryCase {
+  const char* name;
+  uint8_t stateCode;   // 3 or 4: both are a camera ready to talk
+  int targetSpeedCode;  // 1: the speed the camera is at
+  std::vector<uint8_t> exchanges;
+  uint32_t baud;
+};
+
+void PrintTo(const FirstQueryCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstQuery : public CameraConnection, public ::testing::WithParamInterface<FirstQueryCase> {};
+
+TEST_P(FirstQuery, EndsAtTheTargetSpeed) {
+  const FirstQueryCase& c = GetParam();
   CameraOptions options;
-  options.status.stateCode = 4;
-  Camera(1, options);
+  options.status.stateCode = c.stateCode;
+  CameraPeer& camera = Camera(1, options);
   ASSERT_EQ(link.OpenPort(1), LinkResult::Ok);
-  link.targetSpeedCode = link.cameraSpeedCode;
+  link.targetSpeedCode = c.targetSpeedCode;
   link.QueryStatusRecovering();
   EXPECT_EQ(link.linkResult, LinkResult::Ok);
-  EXPECT_EQ(Exchanges(line, 1), (std::vector<uint8_t>{0x7F}));
+  EXPECT_EQ(Exchanges(line, 1), c.exchanges);
+  EXPECT_EQ(camera.model.CameraBaud(), c.baud);
+  EXPECT_EQ(line.HostBaud(1), c.baud);
+  EXPECT_EQ(link.cameraSpeedCode, c.targetSpeedCode);
   EXPECT_EQ(link.attemptsPerCommand, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstQuery,
+    ::testing::Values(FirstQueryCase{"AtTheTargetSpeedIsAllItTakes", 4, 1, {0x7F}, 9600},
+                      FirstQueryCase{"MovesTheLineToTheTargetSpeed", 3, 3, {0x7F, 0x41, 0x7F}, 38400}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 
 TEST_F(CameraConnection, StateCodeOtherThanThreeOrFourIsUnavailable) {
   for (uint8_t state : {0, 2, 5, 0xFF}) {
@@ -241,55 +264,57 @@ TEST_F(CameraConnection, StateCodeOtherThanThreeOrFourIsUnavailable) {
   }
 }
 
-TEST_F(CameraConnection, FirstQueryMovesTheLineToTheTargetSpeed) {
-  CameraPeer& camera = Camera(1);
-  ASSERT_EQ(link.OpenPort(1), LinkResult::Ok);
-  link.targetSpeedCode = 3;
-  link.QueryStatusRecovering();
-  EXPECT_EQ(link.linkResult, LinkResult::Ok);
-  EXPECT_EQ(Exchanges(line, 1), (std::vector<uint8_t>{0x7F, 0x41, 0x7F}));
-  EXPECT_EQ(camera.model.CameraBaud(), 38400u);
-  EXPECT_EQ(line.HostBaud(1), 38400u);
-  EXPECT_EQ(link.cameraSpeedCode, 3);
-}
+// A silent line at 38400, with and without the link flag of a block received
+// before.
+struct SilentRecoveryCase {
+  const char* name;
+  bool linkFlag;
+  int breaks;
+  int finalSpeedCode;
+  uint32_t finalBaud;
+  // Three silent queries of 3 s, 1.5 s before the passes, the break's 350 ms
+  // and 2 s recovery and the small pauses around it; 0: not checked.
+  uint32_t atLeastMs;
+};
 
-TEST_F(CameraConnection, RecoveryLeavesTheLineAloneWhileTheLinkFlagIsSet) {
+void PrintTo(const SilentRecoveryCase& c, std::ostream* os) { *os << c.name; }
+
+class SilentRecovery : public CameraConnection, public ::testing::WithParamInterface<SilentRecoveryCase> {};
+
+TEST_P(SilentRecovery, IsUnavailableAfterThreeQueries) {
+  const SilentRecoveryCase& c = GetParam();
   line.SetPresent(1, true);  // nothing answers
   ASSERT_EQ(link.OpenPort(1), LinkResult::Ok);
   ASSERT_EQ(link.SetHostSpeed(3), LinkResult::Ok);
   link.cameraSpeedCode = 3;
-  link.statusBlock[status_byte::kLinkFlag] = 1;  // from a block received before
+  if (c.linkFlag) link.statusBlock[status_byte::kLinkFlag] = 1;
   const auto baudsBefore = HostBauds(1);
-  link.QueryStatusRecovering();
-  EXPECT_EQ(link.linkResult, LinkResult::CameraUnavailable);
-  EXPECT_EQ(Count(Kind::BreakOn), 0);
-  EXPECT_EQ(HostBauds(1), baudsBefore) << "host speed untouched";
-  EXPECT_EQ(link.hostSpeedCode, 3);
-  EXPECT_EQ(link.cameraSpeedCode, 3);
-  // The first query and one per pass, each block sent once.
-  EXPECT_EQ(Exchanges(line, 1), (std::vector<uint8_t>{0x7F, 0x7F, 0x7F}));
-}
-
-TEST_F(CameraConnection, RecoveryBreaksOnceAndGivesUpAt9600) {
-  line.SetPresent(1, true);
-  ASSERT_EQ(link.OpenPort(1), LinkResult::Ok);
-  ASSERT_EQ(link.SetHostSpeed(3), LinkResult::Ok);
-  link.cameraSpeedCode = 3;
   const uint32_t start = clock.NowMs();
   link.QueryStatusRecovering();
   EXPECT_EQ(link.linkResult, LinkResult::CameraUnavailable);
-  EXPECT_EQ(Count(Kind::BreakOn), 1);
-  EXPECT_EQ(Count(Kind::BreakOff), 1);
-  EXPECT_EQ(link.hostSpeedCode, 1);
-  EXPECT_EQ(line.HostBaud(1), 9600u);
-  EXPECT_EQ(link.cameraSpeedCode, 1);
+  EXPECT_EQ(Count(Kind::BreakOn), c.breaks);
+  EXPECT_EQ(Count(Kind::BreakOff), c.breaks);
+  if (c.linkFlag) {
+    EXPECT_EQ(HostBauds(1), baudsBefore) << "host speed untouched";
+  }
+  EXPECT_EQ(link.hostSpeedCode, c.finalSpeedCode);
+  EXPECT_EQ(line.HostBaud(1), c.finalBaud);
+  EXPECT_EQ(link.cameraSpeedCode, c.finalSpeedCode);
+  // The first query and one per pass, each block sent once.
   EXPECT_EQ(Exchanges(line, 1), (std::vector<uint8_t>{0x7F, 0x7F, 0x7F}));
-  // Three silent queries of 3 s, 1.5 s before the passes, the break's 350 ms
-  // and 2 s recovery and the small pauses around it.
-  const uint32_t took = clock.NowMs() - start;
-  EXPECT_GE(took, 3 * 3000u + 1500 + 100 + 350 + 2000 + 100 + 200);
-  EXPECT_LT(took, 16000u);
+  if (c.atLeastMs) {
+    const uint32_t took = clock.NowMs() - start;
+    EXPECT_GE(took, c.atLeastMs);
+    EXPECT_LT(took, 16000u);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SilentRecovery,
+    ::testing::Values(SilentRecoveryCase{"LeavesTheLineAloneWhileTheLinkFlagIsSet", true, 0, 3, 38400, 0},
+                      SilentRecoveryCase{"BreaksOnceAndGivesUpAt9600", false, 1, 1, 9600,
+                                         3 * 3000u + 1500 + 100 + 350 + 2000 + 100 + 200}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraConnection, BreakBringsBackACameraAtAnotherSpeed) {
   CameraPeer& camera = Camera(1);
@@ -379,23 +404,21 @@ TEST_F(CameraConnection, ScanEndsWhereASpeedCommandIsAccepted) {
   for (int p = 6; p <= 9; ++p) EXPECT_EQ(line.OpenCount(p), 0) << "COM" << p;
 }
 
-TEST_F(CameraConnection, MissingPortIsAPortErrorAndWritesNothing) {
+// A named port that is missing (COM9), and a scan (0) that finds no port at
+// all: the open's failure is the result and nothing is written back.
+class ConnectWithoutAPort : public CameraConnection, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConnectWithoutAPort, IsAPortErrorAndWritesNothing) {
   line.SetPresent(1, false);
   Sentinel s;
-  EXPECT_EQ(link.Connect(9, 3, &s.summary, &s.identity, &s.answered), LinkResult::PortError);
+  EXPECT_EQ(link.Connect(GetParam(), 3, &s.summary, &s.identity, &s.answered), LinkResult::PortError);
   EXPECT_EQ(link.GetUserResult(), -1006);
   EXPECT_EQ(s.answered, 77);
   EXPECT_FALSE(link.PortOpen());
 }
 
-TEST_F(CameraConnection, ScanWithoutAnyPortReportsTheLastOpenFailure) {
-  line.SetPresent(1, false);
-  Sentinel s;
-  EXPECT_EQ(link.Connect(0, 3, &s.summary, &s.identity, &s.answered), LinkResult::PortError);
-  EXPECT_EQ(link.GetUserResult(), -1006);
-  EXPECT_EQ(s.answered, 77);
-  EXPECT_FALSE(link.PortOpen());
-}
+INSTANTIATE_TEST_SUITE_P(MissingOrScanned, ConnectWithoutAPort, ::testing::Values(9, 0),
+                         [](const auto& info) { return info.param ? "MissingPort" : "ScanWithoutAnyPort"; });
 
 struct ConnectFailure {
   const char* what;
