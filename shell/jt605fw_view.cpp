@@ -6,6 +6,7 @@
 #include "platform/com_port_names.h"
 #include "platform/system_history_store.h"
 #include "res/accelerators.h"
+#include "shell/accessibility.h"
 #include "shell/application_window.h"
 #include "shell/core/background_nest.h"
 #include "shell/main_frame.h"
@@ -26,6 +27,7 @@ std::string DeviceOf(const std::string& port) {
 }  // namespace
 
 CJt605fwView::CJt605fwView(QWidget* parent) : QWidget(parent) {
+  InstallAccessibility();
   setAutoFillBackground(true);  // the erased background where no picture lies
   startTimer.setSingleShot(false);
   connect(&startTimer, &QTimer::timeout, this, [this] { OnTimer(kStartTimerId); });

@@ -11,6 +11,7 @@
 
 #include "res/accelerators.h"
 #include "res/string_table.h"
+#include "shell/accessibility.h"
 #include "shell/application_window.h"
 #include "shell/jt605fw_app.h"
 #include "shell/jt605fw_view.h"
@@ -35,7 +36,9 @@ QKeySequence SequenceOf(const res::Accelerator& a) {
 }  // namespace
 
 CMainFrame::CMainFrame(PictureSource* pictures)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), pictures(pictures) {}
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), pictures(pictures) {
+  InstallAccessibility();
+}
 
 CMainFrame::~CMainFrame() {
   // A frame that never ran its destroy handler still must not leave the

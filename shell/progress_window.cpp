@@ -11,6 +11,7 @@
 #include "shell/application_window.h"
 #include "shell/core/progress_composition.h"
 #include "shell/core/progress_reports.h"
+#include "shell/progress_indicator.h"
 #include "shell/qt_picture.h"
 #include "shell/widget_placement.h"
 #include "workflow/update_controller.h"
@@ -34,6 +35,10 @@ ConstPixelImage PixelsOf(const QImage& image) {
 ProgressWindow::ProgressWindow(QWidget* parent) : TemplateDialog(res::kProgressDialog, parent) {
   clientImage = QImage(size(), QImage::Format_RGB32);
   if (!clientImage.isNull()) clientImage.fill(CurrentDialogColors().background);
+  // Over the frame, where the bar and the counter are drawn.
+  indicator = new ProgressIndicator(this);
+  const Rect frame = ComposeProgress(height(), 0).frame;
+  indicator->setGeometry(frame.left, frame.top, frame.Width(), frame.Height());
   Create();
   if (QWidget* line = GetDlgItem(res::kIdMessage)) line->installEventFilter(this);
   // Before the first show the window system has not told us the frame's
@@ -126,6 +131,7 @@ const QImage& ProgressWindow::StripInRgb32(const QImage& strip) {
 
 void ProgressWindow::ShowProgress(int32_t kind, int16_t percent, const char* text) {
   if (text != nullptr) SetDlgItemText(res::kIdMessage, text);
+  indicator->Show(percent, TextLine());
   if (clientImage.isNull()) {
     // Nothing to draw with: only the text changed.
     if (QWidget* line = GetDlgItem(res::kIdMessage); line != nullptr && text != nullptr) line->repaint();

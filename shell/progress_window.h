@@ -7,6 +7,7 @@
 #include "shell/template_dialog.h"
 #include "workflow/ui_types.h"
 
+class ProgressIndicator;
 class QPaintEvent;
 
 // The modeless window that shows a running download: a text line, a bar of 3
@@ -29,6 +30,8 @@ class ProgressWindow : public TemplateDialog, public ProgressView {
   // What the client area shows now, text line excepted (a child control).
   const QImage& ClientImage() const { return clientImage; }
   QString TextLine() const;
+  // The bar and counter as a screen reader finds them.
+  ProgressIndicator* Indicator() const { return indicator; }
 
  protected:
   bool OnInitDialog() override;
@@ -42,6 +45,7 @@ class ProgressWindow : public TemplateDialog, public ProgressView {
   const QImage& StripInRgb32(const QImage& strip);
 
   QImage clientImage;
+  ProgressIndicator* indicator = nullptr;
   QImage stripRgb32;
   qint64 stripKey = 0;
 

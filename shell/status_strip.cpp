@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/status_strip.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include "res/dialog_templates.h"
+#include "shell/accessibility.h"
 #include "shell/dialog_units.h"
 #include "shell/jt605fw_view.h"
 #include "workflow/update_controller.h"
@@ -17,6 +19,7 @@ const QColor kShadowColor(128, 128, 128);
 }  // namespace
 
 CStatusStrip::CStatusStrip(QWidget* parent) : QWidget(parent) {
+  InstallAccessibility();
   setFixedHeight(StripHeight());
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -38,6 +41,13 @@ void CStatusStrip::Refresh() {
     update();
   } else {
     repaint();
+  }
+  // The strip's name is its text: a screen reader hears each new one.
+  const std::string text = DisplayedText();
+  if (text != announcedText) {
+    announcedText = text;
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
   }
 }
 

@@ -24,4 +24,9 @@ class CStatusStrip : public QWidget, public StatusView {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void OnPaint();
+
+ private:
+  // The text a screen reader was last told of; the same status set again
+  // is not announced twice.
+  std::string announcedText;
 };
