@@ -3,6 +3,7 @@
 
 #include "camera/camera_link.h"
 #include "link/clock.h"
+#include "shell/core/progress_composition.h"
 #include "shell/core/progress_reports.h"
 #include "shell/win32/progress_painter.h"
 #include "shell/win32/win32_picture.h"
@@ -15,7 +16,13 @@ constexpr uint32_t kFinalReportHoldMs = 1000;
 
 ProgressWindow::ProgressWindow(HWND owner) : TemplateDialog(res::kProgressDialog) {
   Create(owner);
-  if (Handle() != nullptr) UpdateWindow(Handle());
+  if (Handle() == nullptr) return;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  // Over the frame, where the bar and the counter are drawn.
+  const Rect frame = ComposeProgress(client.bottom, 0).frame;
+  indicator.Create(Handle(), RECT{frame.left, frame.top, frame.right, frame.bottom});
+  UpdateWindow(Handle());
 }
 
 ProgressWindow::~ProgressWindow() {
@@ -39,6 +46,7 @@ void ProgressWindow::ShowProgress(int32_t kind, int16_t percent, const char* tex
     // The line must show now: no message is handled until the download ends.
     if (const HWND line = GetDlgItem(res::kIdMessage)) UpdateWindow(line);
   }
+  indicator.Show(percent, ItemText(res::kIdMessage));
   if (const HDC dc = GetDC(window)) {
     RECT client{};
     GetClientRect(window, &client);

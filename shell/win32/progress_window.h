@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "shell/win32/progress_indicator.h"
 #include "shell/win32/template_dialog.h"
 #include "workflow/ui_types.h"
 
@@ -19,9 +20,15 @@ class ProgressWindow : public TemplateDialog, public ProgressView {
   void ShowProgress(int32_t kind, int16_t percent, const char* text) override;
   void CloseProgress() override;
 
+  // The bar and counter as a screen reader finds them.
+  const ProgressIndicator& Indicator() const { return indicator; }
+
  protected:
   bool OnInitDialog() override;
   // Nothing the user does ends a download's window; only the last report.
   void OnOK() override {}
   void OnCancel() override {}
+
+ private:
+  ProgressIndicator indicator;
 };

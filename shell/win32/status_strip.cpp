@@ -36,6 +36,13 @@ void StatusStrip::Refresh() {
   if (window == nullptr) return;
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
+  const std::wstring text = theController != nullptr ? Widen(theController->statusText) : std::wstring();
+  if (text != announcedText) {
+    announcedText = text;
+    // A window without a caption shows nothing of its text.
+    SetWindowTextW(window, text.c_str());
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+  }
 }
 
 LRESULT CALLBACK StatusStrip::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

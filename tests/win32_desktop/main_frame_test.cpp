@@ -5,28 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "link/serial_device.h"
 #include "res/accelerators.h"
 #include "shell/win32/application_window.h"
 #include "shell/win32/main_frame.h"
+#include "tests/win32_desktop/offline_frame.h"
 #include "workflow/update_controller.h"
 
 namespace {
-
-// No port is ever opened: the frame is made but its update never starts
-// (the window is never shown, so the view never paints).
-class NoPorts : public SerialBackend {
- public:
-  std::unique_ptr<SerialDevice> Open(const std::string&, SystemError& error) override {
-    error = SystemError::Windows(ERROR_FILE_NOT_FOUND);
-    return nullptr;
-  }
-};
-
-class NoPictures : public PictureSource {
- public:
-  std::unique_ptr<Picture> LoadPicture(int) override { return nullptr; }
-};
 
 std::wstring TitleOf(HWND window) {
   wchar_t title[128] = {};
@@ -34,6 +19,8 @@ std::wstring TitleOf(HWND window) {
   return title;
 }
 
+// The frame is made but its update never starts (the window is never
+// shown, so the view never paints).
 class MainFrameTest : public ::testing::Test {
  protected:
   NoPorts ports;
