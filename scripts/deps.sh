@@ -23,6 +23,9 @@ case "$purpose" in
   run) ;;
   all)
     packages+=(libbenchmark-dev qt6-serialport-dev xvfb xauth)
+    # The desktop program heard as a screen reader hears it: a session bus
+    # of the test's own, the accessibility bus and its registry, and pyatspi.
+    packages+=(dbus-bin dbus-daemon dbus-session-bus-common at-spi2-core python3-pyatspi)
     # man to check the manual pages, debhelper for the source package
     # (debian/), and Debian's checkers that the package test runs on what it
     # builds.

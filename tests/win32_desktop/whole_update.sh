@@ -14,63 +14,40 @@
 set -euo pipefail
 exe=$1
 sim=$2
+reader=$3
 shots=${JT605FW_SCREENSHOT_DIR:-}
 export WINEDEBUG=${WINEDEBUG:--all}
 wine=${JT605FW_WINE:-wine}
 caption="Norvo JT605 Zoom Camera Update Software"
 
-work=$(mktemp -d)
-xvfb_pid= sim_pid= program_pid=
-cleanup() {
-  for pid in $program_pid $sim_pid $xvfb_pid; do
-    if kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+source "$(dirname "$0")/../support/whole_update_run.sh"
 fail() {
   echo "FAIL: $*" >&2
   [[ -n "${DISPLAY:-}" ]] && import -window root "$work/failure.png" 2>/dev/null && \
     { [[ -n "$shots" ]] && cp "$work/failure.png" "$shots/win32-failure.png" || true; }
-  for f in "$work"/*.log "$work/summary.json"; do [[ -f "$f" ]] && { echo "--- $f" >&2; tail -20 "$f" >&2; }; done
+  show_logs
   exit 1
-}
-# Polls `condition` every 0.5 s for at most `seconds`.
-wait_for() {
-  local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.5
-  done
 }
 
 # The caller's display (Wine's desktop belongs to it when a Wine server runs
 # for the whole test run), else one of our own. The tests that make windows
 # take turns, so the pictures show only this program.
-if [[ -z "${DISPLAY:-}" ]]; then
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$work/display")"
-fi
+if [[ -z "${DISPLAY:-}" ]]; then start_display 1280x800; fi
 
-mkdir -p "$work/demo"
-firmware="$work/demo/jt605-demo-1.06.fw"
-"$sim" --write-demo-firmware "$firmware" --version 1.06 >/dev/null
-"$sim" --link "$work/camera" --exit-after-end --summary "$work/summary.json" --image-out "$work/image.bin" \
-  >"$work/sim.log" 2>&1 &
-sim_pid=$!
-wait_for 20 test -e "$work/camera" || fail "jt605sim did not start"
+start_camera "$sim"
 # The prefix's registry maps the port; the dosdevices link makes it live
 # without restarting the Wine server.
 "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM20 /t REG_SZ /d "$work/camera" /f >/dev/null 2>&1
 ln -sfn "$work/camera" "${WINEPREFIX:-$HOME/.wine}/dosdevices/com20"
 
+# Listening before the program's first window appears.
+"$wine" "$reader" >"$work/reader.log" 2>&1 &
+reader_pid=$!
+ended_by_exit+=("$reader_pid")
+
 JT605FW_COM1=COM20 JT605FW_DEMO_DIR="Z:${work//\//\\}\\demo" "$wine" "$exe" >"$work/program.log" 2>&1 &
 program_pid=$!
+ended_by_exit+=("$program_pid")
 
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 count_visible() { [[ $(visible "$1" | wc -l) -ge $2 ]]; }
@@ -139,8 +116,10 @@ click_units "$(dialog_window)" 185 67 73 48 40 14
 
 status=0
 wait "$program_pid" || status=$?
-program_pid=
 ((status == 0)) || fail "jt605fw.exe ended with status $status"
-grep -q '"outcome":"installed"' "$work/summary.json" || fail "jt605sim did not report the image installed"
-cmp -s <(tail -c 524288 "$firmware") "$work/image.bin" || fail "the image jt605sim received differs from the file's"
+read_status=0
+wait "$reader_pid" || read_status=$?
+cat "$work/reader.log"
+((read_status == 0)) || fail "the screen reader did not read it all (status $read_status)"
+expect_installed || fail "the camera does not hold the file's image"
 echo "installed; jt605fw.exe ended with status 0"
