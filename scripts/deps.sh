@@ -18,6 +18,8 @@ packages=(
   qt6-base-dev libgl-dev
   help2man python3
   fonts-liberation
+  # SHA-256 of firmware files (the Windows build uses the system's CNG).
+  nettle-dev
 )
 case "$purpose" in
   run) ;;

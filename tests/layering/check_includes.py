@@ -67,6 +67,7 @@ WINDOWS_HEADERS = set("""
 windows.h winbase.h windef.h winuser.h wingdi.h winerror.h winnt.h winioctl.h winreg.h commctrl.h
 commdlg.h mmsystem.h timeapi.h shellapi.h shlobj.h shlwapi.h setupapi.h devguid.h objbase.h tchar.h
 objidl.h ole2.h uxtheme.h dwmapi.h dbt.h initguid.h cfgmgr32.h ntddser.h winsock2.h ws2tcpip.h
+bcrypt.h
 """.split())
 QT_HEADER = re.compile(r"^(Q[A-Za-z]\w*(/.*)?|q\w+\.h)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -175,6 +176,9 @@ SELF_TEST_CASES = [
     ("platform/win32/win32_serial_backend.cpp", "#include <windows.h>", True),
     ("platform/termios_device.cpp", "#include <windows.h>", False),
     ("platform/termios_device.cpp", '#include "platform/win32/port_problem_win32.h"', False),
+    ("workflow/firmware_check.cpp", "#include <nettle/sha2.h>", False),
+    ("platform/sha256_nettle.cpp", "#include <nettle/sha2.h>", True),
+    ("platform/sha256_nettle.cpp", "#include <bcrypt.h>", False),
     ("res/string_table.cpp", '#include "workflow/ui_types.h"', False),
     ("tests/camera/download_test.cpp", '#include "sim/camera_model.h"', True),
     ("tests/camera/download_test.cpp", "#include <QWidget>", False),

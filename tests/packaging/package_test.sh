@@ -108,6 +108,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 [[ $depends == *libqt6widgets6* && $depends == *libc6* && $depends == *qt6-qpa-plugins* ]] ||
   fail "Depends lacks the Qt, window-system plugin or C libraries"
+[[ $depends == *libnettle8* ]] || fail "Depends lacks libnettle8 (SHA-256 of firmware files)"
 
 echo "== appstreamcli validate"
 if ! appstreamcli validate --no-net --pedantic --explain \
