@@ -6,6 +6,7 @@
 
 #include "workflow/firmware_file.h"
 #include "workflow/firmware_image.h"
+#include "workflow/sha256_sums.h"
 #include "workflow/update_controller.h"
 #include "workflow/version_text.h"
 
@@ -20,10 +21,30 @@ std::string Printable(const uint8_t* bytes, size_t count) {
   return text;
 }
 
+// The file's digest against each published one; the problem, if any.
+void CheckDigest(const DigestCheck& digests, const FirmwareImage& image, FirmwareFileCheck& check) {
+  if (!digests.sha256) return;
+  const Sha256Result result = digests.sha256(std::span<const uint8_t>(image.Bytes(), image.Held()));
+  if (!result.digest) {
+    // Without it nothing published can be confirmed.
+    if (digests.expected.empty()) return;
+    check.digestRight = false;
+    check.problem = "SHA-256 not computed: " + result.error;
+    return;
+  }
+  check.sha256 = Sha256Text(*result.digest);
+  for (const ExpectedDigest& expected : digests.expected) {
+    if (expected.sha256 == check.sha256) continue;
+    check.digestRight = false;
+    if (!check.problem.empty()) check.problem += "; ";
+    check.problem += expected.source + ": expected " + expected.sha256 + ", got " + check.sha256;
+  }
+}
+
 }  // namespace
 
 FirmwareFileCheck CheckFirmwareFile(UpdateController& controller, const FirmwareImage& image,
-                                    int32_t size) {
+                                    int32_t size, const DigestCheck* digests) {
   using namespace firmware_file;
   FirmwareFileCheck check;
   check.headerRight = image.Held() >= static_cast<size_t>(kHeaderTextLength) &&
@@ -39,6 +60,8 @@ FirmwareFileCheck CheckFirmwareFile(UpdateController& controller, const Firmware
   } else {
     std::memcpy(check.version, image.Bytes() + kVersionOffset, kVersionLength);
     check.version[3] = NormaliseVersionCharacter(check.version[3]);
+    // The header and the size are right, so the image holds the whole file.
+    if (digests) CheckDigest(*digests, image, check);
   }
   return check;
 }

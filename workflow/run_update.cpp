@@ -152,6 +152,8 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
     attempt.fileVersion.clear();
     attempt.fileChecked = false;
     attempt.checkValue = -1;
+    attempt.fileSha256.clear();
+    attempt.fileProblem.clear();
 
     int32_t size = 0;
     std::unique_ptr<FirmwareImage> image = LoadFirmwareFile(ui, path, &size);
@@ -161,7 +163,9 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
       return;
     }
 
-    const FirmwareFileCheck check = CheckFirmwareFile(*this, *image, size);
+    const FirmwareFileCheck check = CheckFirmwareFile(*this, *image, size, digestCheck);
+    attempt.fileSha256 = check.sha256;
+    attempt.fileProblem = check.problem;
     if (!check.Good()) {
       image.reset();  // at most one image is held, also while the user decides
       log.FileChecked();

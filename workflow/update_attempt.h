@@ -31,6 +31,8 @@ struct UpdateAttempt {
   std::string fileVersion;    // "1.02"; empty when the file was not read or wrong
   bool fileChecked = false;   // the file passed its header and size checks
   int32_t checkValue = -1;    // 0..0xFFFF once the file passed, else -1
+  std::string fileSha256;     // lower-case hex, when the front end asked for it
+  std::string fileProblem;    // why the file was refused; empty when it passed
   Outcome outcome = Outcome::Unknown;
   std::string message;        // the outcome as the user was told it
   int32_t blocksAcknowledged = 0;

@@ -6,6 +6,7 @@
 
 #include "workflow/ui_types.h"
 
+struct DigestCheck;
 class FirmwareImage;
 class UpdateRecorder;
 class UpdateUi;
@@ -62,6 +63,9 @@ class UpdateController {
   // Told what each run reaches (the history, --json output); not owned, may
   // be null. The front end sets it before RunUpdate.
   UpdateRecorder* recorder = nullptr;
+  // The file's digest against those published for it; not owned, may be
+  // null (no digest is computed). The front end sets it before RunUpdate.
+  const DigestCheck* digestCheck = nullptr;
 };
 
 // The one controller; null before the main window made it and after it is gone.
