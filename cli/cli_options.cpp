@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "link/protocol.h"
+#include "workflow/sha256_sums.h"
 
 namespace {
 
@@ -80,6 +81,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--trace") {
       if (!takeValue() || value.empty()) return Fail("--trace needs a file name");
       options.traceFile = value;
+    } else if (arg == "--sha256") {
+      if (!takeValue()) return Fail("--sha256 needs a value");
+      const std::optional<std::string> sha256 = ParseSha256Text(value);
+      if (!sha256) return Fail("--sha256: expected 64 hexadecimal digits, got \"" + value + "\"");
+      options.sha256 = *sha256;
     } else if (arg == "--json") {
       if (hasValue) return Fail("--json takes no value");
       options.json = true;
@@ -112,6 +118,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return Fail("unknown command \"" + command + "\"");
   }
 
+  if (!options.sha256.empty() && options.command != CliOptions::Command::Update &&
+      options.command != CliOptions::Command::Check) {
+    return Fail(command + ": --sha256 goes with a firmware file (check, update)");
+  }
   if (options.command == CliOptions::Command::Ports) {
     if (!operands.empty()) return Fail("ports: unexpected argument \"" + operands.front() + "\"");
     if (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())
@@ -137,9 +147,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string SynopsisText() {
   return "Usage:\n"
-         "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] [--json] FILE.fw\n"
+         "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] [--json] [--sha256 HEX] FILE.fw\n"
          "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE] [--json]\n"
-         "  jt605fw-cli check [--json] FILE.fw\n"
+         "  jt605fw-cli check [--json] [--sha256 HEX] FILE.fw\n"
          "  jt605fw-cli ports [--json]\n"
          "  jt605fw-cli history [--json]\n"
          "  jt605fw-cli --help | --version\n";
@@ -154,7 +164,7 @@ std::string UsageText() {
              "Commands:\n"
              "  update   find the camera, check FILE.fw and send it to the camera\n"
              "  info     read the camera's status (it stays in its ordinary mode)\n"
-             "  check    check FILE.fw without a camera: version and check value\n" +
+             "  check    check FILE.fw without a camera: version, check value, SHA-256\n" +
          system.portsCommand +
          "  history  list the update attempts recorded on this machine, newest last\n"
          "\n"
@@ -164,6 +174,11 @@ std::string UsageText() {
          "  --trace F    write every byte on the line, with time stamps, to F\n"
          "  --json       one JSON object a line on standard output (messages go to\n"
          "               standard error); the exit status is the same\n"
+         "  --sha256 H   refuse FILE.fw unless its SHA-256 is H (64 hex digits)\n"
+         "\n"
+         "A SHA256SUMS file beside FILE.fw (as sha256sum writes it) that lists it\n"
+         "is checked too; a file refused by a digest is wrong (exit status 2), and\n"
+         "update refuses it before opening a port.\n"
          "\n" +
          system.notes +
          "\n"

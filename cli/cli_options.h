@@ -18,6 +18,8 @@ struct CliOptions {
   bool json = false;
   std::string traceFile;
   std::string firmwareFile;
+  // --sha256: the digest the file must have, lower-case; empty when not given.
+  std::string sha256;
 };
 
 struct ParsedCommandLine {

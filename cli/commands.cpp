@@ -6,10 +6,12 @@
 
 #include "camera/camera_link.h"
 #include "camera/firmware_checksum.h"
+#include "cli/file_digests.h"
 #include "cli/line_watch.h"
 #include "cli/ports_command.h"
 #include "cli/json_events.h"
 #include "cli/progress_display.h"
+#include "cli/text_events.h"
 #include "cli/watching_backend.h"
 #include "link/clock.h"
 #include "platform/com_port_names.h"
@@ -44,6 +46,18 @@ std::string TimeText(const CameraTime& time) {
   return text;
 }
 
+// The wrong-file message without its leading line feed, and its first line
+// alone (what the terminal program says in one line, before the reason).
+std::string WrongFileText() {
+  std::string wrong = LoadString(strings::kFileWrong);
+  while (!wrong.empty() && wrong.front() == '\n') wrong.erase(wrong.begin());
+  return wrong;
+}
+std::string WrongFileLine() {
+  const std::string wrong = WrongFileText();
+  return wrong.substr(0, wrong.find('\n'));
+}
+
 std::string CountText(int16_t count) { return count < 0 ? "n/a" : std::to_string(count); }
 
 // Reads both records from a camera in its ordinary mode on the open port.
@@ -62,11 +76,43 @@ bool ReadStatus(CameraLink& link, StatusSummary& summary, CameraIdentity& identi
 
 }  // namespace
 
+std::optional<int> RefuseByDigest(const CliOptions& options, const FileDigests& digests, std::ostream& out,
+                                  std::ostream& err) {
+  if (digests.check.expected.empty()) return std::nullopt;
+  int32_t size = 0;
+  const std::unique_ptr<FirmwareImage> image = FirmwareImage::Load(options.firmwareFile, &size);
+  if (!image) return std::nullopt;  // the run tells, as for any file it cannot read
+  UpdateController controller(nullptr);
+  const FirmwareFileCheck check = CheckFirmwareFile(controller, *image, size, &digests.check);
+  // Only the digest is judged here; a wrong header or size is the run's, after
+  // it has connected, as ever.
+  if (!check.headerRight || !check.sizeRight || check.digestRight) return std::nullopt;
+  err << WrongFileLine() << " (" << check.problem << ")\n" << std::flush;
+  if (options.json) {
+    UpdateAttempt attempt;
+    attempt.filePath = ChosenFilePath(options.firmwareFile);
+    attempt.fileSha256 = check.sha256;
+    attempt.fileProblem = check.problem;
+    attempt.outcome = UpdateAttempt::Outcome::WrongFile;
+    attempt.message = WrongFileText();
+    // No history: the camera was never touched.
+    JsonUpdateEvents events(out, nullptr, {});
+    events.sums = &digests.sums;
+    events.FileChecked(attempt);
+    events.Finished(attempt);
+  }
+  return cli_exit::kWrongFile;
+}
+
 int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, TerminalUi::Terminal terminal,
-                     UpdateRecorder* recorder) {
+                     UpdateRecorder* recorder, const FileDigests* digests) {
   WatchingBackend watching(backend);
   UpdateController controller(nullptr);
-  controller.recorder = recorder;
+  const DigestCheck* digestCheck = digests ? &digests->check : nullptr;
+  // Without --json the checked file is shown on the terminal.
+  TextUpdateEvents text(*terminal.out, *terminal.err, recorder, digestCheck);
+  controller.recorder = options.json ? recorder : &text;
+  controller.digestCheck = digestCheck;
   theController = &controller;
   int status = cli_exit::kNotFound;
   {
@@ -152,6 +198,7 @@ void ReleaseOpenPort() {
 }
 
 int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
+  const FileDigests digests = PublishedDigests(options, err);
   int32_t size = 0;
   std::unique_ptr<FirmwareImage> image = FirmwareImage::Load(options.firmwareFile, &size);
   const auto fileLine = [&](bool ok) {
@@ -159,22 +206,24 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
   };
   if (!image) {
     if (options.json) {
-      out << fileLine(false).Null("file_version").Null("check_value").Line()
+      JsonLine line = fileLine(false).Null("file_version").Null("check_value");
+      AddDigestMembers(line, "", digests.sums);
+      out << line.Line()
           << JsonOutcomeLine("file-unreadable", LoadString(strings::kFileReadError), cli_exit::kUnreadable);
     }
     err << LoadString(strings::kFileReadError) << " (" << options.firmwareFile << ")\n";
     return cli_exit::kUnreadable;
   }
   UpdateController controller(nullptr);
-  const FirmwareFileCheck check = CheckFirmwareFile(controller, *image, size);
+  const FirmwareFileCheck check = CheckFirmwareFile(controller, *image, size, &digests.check);
   if (!check.Good()) {
-    std::string wrong = LoadString(strings::kFileWrong);
-    while (!wrong.empty() && wrong.front() == '\n') wrong.erase(wrong.begin());
     if (options.json) {
-      out << fileLine(false).Null("file_version").Null("check_value").Text("problem", check.problem).Line()
-          << JsonOutcomeLine("wrong-file", wrong.substr(0, wrong.find('\n')), cli_exit::kWrongFile);
+      JsonLine line = fileLine(false).Null("file_version").Null("check_value");
+      AddDigestMembers(line, check.sha256, digests.sums);
+      out << line.Text("problem", check.problem).Line()
+          << JsonOutcomeLine("wrong-file", WrongFileLine(), cli_exit::kWrongFile);
     }
-    err << wrong.substr(0, wrong.find('\n')) << " (" << check.problem << ")\n";
+    err << WrongFileLine() << " (" << check.problem << ")\n";
     return cli_exit::kWrongFile;
   }
 
@@ -183,15 +232,16 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
     checksum.Fold(image->Image() + static_cast<size_t>(block) * protocol::kFirmwareBlockSize);
   }
   if (options.json) {
-    out << fileLine(true)
-               .Text("file_version", ShownVersion(check.version))
-               .Text("check_value", CheckValueText(checksum.Value()))
-               .Line()
-        << JsonOutcomeLine("ok", "", 0);
+    JsonLine line = fileLine(true)
+                        .Text("file_version", ShownVersion(check.version))
+                        .Text("check_value", CheckValueText(checksum.Value()));
+    AddDigestMembers(line, check.sha256, digests.sums);
+    out << line.Line() << JsonOutcomeLine("ok", "", 0);
     return 0;
   }
   out << LoadString(strings::kFirmwareVersionLabel) << ": " << ShownVersion(check.version) << "\n"
-      << "Check value: " << CheckValueText(checksum.Value()) << "\n";
+      << "Check value: " << CheckValueText(checksum.Value()) << "\n"
+      << Sha256Line(check.sha256, digests.check);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <ostream>
 
 #include "cli/cli_options.h"
@@ -13,15 +14,23 @@
 // wake-up is a trip to its server).
 inline constexpr uint32_t kTerminalIdleSliceMs = 100;
 
+struct FileDigests;
 class HistoryStore;
 class SerialBackend;
 class UpdateRecorder;
 
 // The commands; each returns the exit status. With options.json, `out`
 // receives JSON lines only and every message goes to `err`.
-// `recorder` (may be null) is told what the update run reaches.
+// `recorder` (may be null) is told what the update run reaches; `digests`
+// (may be null: none computed) are checked again on the file the run loads.
 [[nodiscard]] int RunUpdateCommand(const CliOptions& options, SerialBackend& backend,
-                                   TerminalUi::Terminal terminal, UpdateRecorder* recorder = nullptr);
+                                   TerminalUi::Terminal terminal, UpdateRecorder* recorder = nullptr,
+                                   const FileDigests* digests = nullptr);
+// Before `update` opens any port: the exit status of a file whose header and
+// size are right but whose SHA-256 differs from a published one (the reason
+// on `err`, with --json the file and outcome lines on `out`); none to go on.
+[[nodiscard]] std::optional<int> RefuseByDigest(const CliOptions& options, const FileDigests& digests,
+                                                std::ostream& out, std::ostream& err);
 // `inspect` gives the facts for the messages (the system's when empty).
 [[nodiscard]] int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out,
                                  std::ostream& err, const PortInspector& inspect = {});

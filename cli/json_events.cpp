@@ -5,6 +5,7 @@
 
 #include "camera/camera_link.h"
 #include "cli/cli_options.h"
+#include "cli/file_digests.h"
 #include "workflow/json_line.h"
 
 int ExitStatusOf(UpdateAttempt::Outcome outcome) {
@@ -68,6 +69,8 @@ void JsonUpdateEvents::FileChecked(const UpdateAttempt& a) {
   } else {
     line.Null("file_version").Null("check_value");
   }
+  AddDigestMembers(line, a.fileSha256, sums ? *sums : SumsListing{});
+  if (!a.fileChecked && !a.fileProblem.empty()) line.Text("problem", a.fileProblem);
   out << line.Line() << std::flush;
 }
 

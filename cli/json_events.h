@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "workflow/sha256_sums.h"
 #include "workflow/update_attempt.h"
 #include "workflow/update_recorder.h"
 
@@ -20,6 +21,10 @@ class JsonUpdateEvents final : public UpdateRecorder {
   void FileChecked(const UpdateAttempt& attempt) override;
   void Progress(const UpdateAttempt& attempt, int kind, int percent) override;
   void Finished(const UpdateAttempt& attempt) override;
+
+  // What the SHA256SUMS beside the file says of it, for the file line; not
+  // owned, may be null (no list).
+  const SumsListing* sums = nullptr;
 
  private:
   std::ostream& out;

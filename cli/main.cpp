@@ -11,6 +11,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/file_digests.h"
 #include "cli/json_events.h"
 #include "cli/run_watcher.h"
 #include "cli/terminal_ui.h"
@@ -97,6 +98,14 @@ int main(int argc, char** argv) {
     return RunHistoryCommand(options, *historyStore, std::cout, std::cerr);
   }
 
+  // The file's published digests are checked before any port is opened: a
+  // file that differs never gets as far as the camera.
+  std::optional<FileDigests> digests;
+  if (options.command == CliOptions::Command::Update) {
+    digests = PublishedDigests(options, std::cerr);
+    if (const std::optional<int> refused = RefuseByDigest(options, *digests, std::cout, std::cerr)) return *refused;
+  }
+
   // A device path stands in for the COM slot the run is given.
   if (!options.devicePath.empty()) {
     console::SetVariable("JT605FW_COM" + std::to_string(options.portIndex), options.devicePath);
@@ -126,6 +135,7 @@ int main(int argc, char** argv) {
   } else {
     UpdateHistory history(*historyStore, ProgramIdentity{"jt605fw-cli", JT605FW_VERSION, DeviceOf}, HistoryWarning);
     JsonUpdateEvents events(std::cout, &history, DeviceOf);
+    events.sums = &digests->sums;
     TerminalUi::Terminal terminal;
     // With --json standard output carries the JSON lines alone; what the
     // user reads goes to standard error.
@@ -140,7 +150,7 @@ int main(int argc, char** argv) {
     terminal.quitNow = [](int code) { QuitNow(code); };
     RunWatcher watcher(options.json ? static_cast<UpdateRecorder&>(events) : history);
     runWatcher = &watcher;
-    status = RunUpdateCommand(options, *backend, std::move(terminal), &watcher);
+    status = RunUpdateCommand(options, *backend, std::move(terminal), &watcher, &*digests);
     runWatcher = nullptr;
   }
   traceStream = nullptr;

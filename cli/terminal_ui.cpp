@@ -25,6 +25,12 @@ constexpr size_t kMessageSize = 150;
 
 }  // namespace
 
+std::string ChosenFilePath(const std::string& given) {
+  std::error_code error;
+  const std::string path = std::filesystem::absolute(given, error).string();
+  return error ? given : path;
+}
+
 TerminalUi::TerminalUi(UpdateController& controller, const CliOptions& options, SerialBackend& backend,
                        Terminal terminal)
     : controller(controller),
@@ -183,8 +189,7 @@ int TerminalUi::RunFileDialog(const std::string&, const std::string&, const std:
   std::error_code error;
   // As the file dialog, accept only a file that is there.
   if (!std::filesystem::exists(options.firmwareFile, error)) return kFileDialogFailed;
-  path = std::filesystem::absolute(options.firmwareFile, error).string();
-  if (error) path = options.firmwareFile;
+  path = ChosenFilePath(options.firmwareFile);
   return kDialogOk;
 }
 

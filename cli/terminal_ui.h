@@ -19,6 +19,9 @@
 class CameraLink;
 class SerialBackend;
 
+// The file of the command line as the run names it: its full path.
+std::string ChosenFilePath(const std::string& given);
+
 // The update procedure's dialogs as terminal text. The answers come from the
 // command line: the port and the file are given, a wrong or unreadable file
 // is not asked for again, and the one real question (same version) is asked

@@ -11,7 +11,7 @@
 std::string Sha256Text(const Sha256Digest& digest);
 // A digest as a person gives one: 64 hexadecimal digits in either case.
 // Its lower-case text; none for anything else.
-std::optional<std::string> ParseSha256Text(std::string_view text);
+[[nodiscard]] std::optional<std::string> ParseSha256Text(std::string_view text);
 
 // The list of digests a maker publishes beside the files, in the form
 // `sha256sum` writes: "HEX  NAME" (text mode) or "HEX *NAME" (binary), a
@@ -38,10 +38,10 @@ struct SumsListing {
 
 // The list's `text` about the file called `name` (a base name; an entry
 // "./NAME" names it too). `path` is only for the note.
-SumsListing ParseSums(std::string_view text, std::string_view name, const std::string& path);
+[[nodiscard]] SumsListing ParseSums(std::string_view text, std::string_view name, const std::string& path);
 // The kSumsFileName beside `firmwarePath` (UTF-8) about that file. A list
 // that is not a plain file (a folder, a pipe) is unreadable and never opened.
-SumsListing ReadSumsBeside(const std::string& firmwarePath);
+[[nodiscard]] SumsListing ReadSumsBeside(const std::string& firmwarePath);
 
 // "listed", "not-listed", "malformed", "unreadable"; null for Absent.
 const char* SumsStateName(SumsListing::State state);

@@ -17,6 +17,7 @@ struct GoodCase {
   std::string trace;
   std::string file;
   bool json = false;
+  std::string sha256 = "";
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -35,7 +36,11 @@ TEST_P(GoodCommandLine, Parses) {
   EXPECT_EQ(parsed.options->traceFile, c.trace);
   EXPECT_EQ(parsed.options->firmwareFile, c.file);
   EXPECT_EQ(parsed.options->json, c.json);
+  EXPECT_EQ(parsed.options->sha256, c.sha256);
 }
+
+const std::string kDigest = "37d644a5d75c53297b4dea074f544a885394aef178503ebf97ed3ef627aeb418";
+const std::string kDigestUpper = "37D644A5D75C53297B4DEA074F544A885394AEF178503EBF97ED3EF627AEB418";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GoodCommandLine,
@@ -59,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"UpdateJson", {"update", "--json", "a.fw"}, Command::Update, 0, "", false, "", "a.fw", true},
         GoodCase{"InfoJson", {"--json", "info"}, Command::Info, 0, "", false, "", "", true},
         GoodCase{"CheckJson", {"check", "b.fw", "--json"}, Command::Check, 0, "", false, "", "b.fw", true},
+        GoodCase{"CheckSha256", {"check", "--sha256", kDigest, "b.fw"}, Command::Check, 0, "", false, "", "b.fw",
+                 false, kDigest},
+        GoodCase{"UpdateSha256UpperCase", {"update", "--sha256=" + kDigestUpper, "a.fw"}, Command::Update, 0, "",
+                 false, "", "a.fw", false, kDigest},
         GoodCase{"Help", {"--help"}, Command::Help, 0, "", false, "", ""},
         GoodCase{"HelpWins", {"update", "--bogus", "--help"}, Command::Help, 0, "", false, "", ""},
         GoodCase{"Version", {"--version"}, Command::Version, 0, "", false, "", ""}),
@@ -99,7 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"PortsWithPort", {"ports", "--port", "COM1"}, "ports: takes no options"},
                       BadCase{"JsonWithValue", {"info", "--json=yes"}, "--json takes no value"},
                       BadCase{"HistoryWithFile", {"history", "a.fw"}, "unexpected argument"},
-                      BadCase{"HistoryWithPort", {"history", "--port", "COM1"}, "history: takes no camera options"}),
+                      BadCase{"HistoryWithPort", {"history", "--port", "COM1"}, "history: takes no camera options"},
+                      BadCase{"Sha256Missing", {"check", "a.fw", "--sha256"}, "--sha256 needs a value"},
+                      BadCase{"Sha256Short", {"check", "--sha256", kDigest.substr(1), "a.fw"},
+                              "--sha256: expected 64 hexadecimal digits, got \"" + kDigest.substr(1) + "\""},
+                      BadCase{"Sha256NotHex", {"update", "--sha256", "z" + kDigest.substr(1), "a.fw"},
+                              "expected 64 hexadecimal digits"},
+                      BadCase{"Sha256Empty", {"update", "--sha256=", "a.fw"}, "got \"\""},
+                      BadCase{"Sha256WithInfo", {"info", "--sha256", kDigest}, "info: --sha256 goes with a firmware file"},
+                      BadCase{"Sha256WithPorts", {"ports", "--sha256", kDigest}, "ports: --sha256 goes with"},
+                      BadCase{"Sha256WithHistory", {"history", "--sha256", kDigest}, "history: --sha256 goes with"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

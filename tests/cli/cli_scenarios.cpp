@@ -27,6 +27,22 @@ std::string CheckValueLine(const std::vector<uint8_t>& bytes) {
   return line;
 }
 
+std::string Sha256sumList(const std::string& folder, const std::string& mode, const std::string& name) {
+  std::vector<std::string> args{"-c", "cd \"$1\" && shift && exec sha256sum \"$@\"", "sh", folder};
+  if (!mode.empty()) args.push_back(mode);
+  args.push_back(name);
+  TempDir scratch;
+  const Result result = RunCli(scratch, args, "/bin/sh");
+  EXPECT_EQ(result.status, 0) << result.err;
+  return result.out;
+}
+
+std::string FileSha256(const std::string& path) {
+  TempDir scratch;
+  // "HEX  PATH"
+  return RunCli(scratch, {path}, "/usr/bin/sha256sum").out.substr(0, 64);
+}
+
 namespace {
 
 enum class Runners { Both, NativeOnly, WineOnly };
@@ -164,7 +180,8 @@ TEST_P(CliScenario, Run) {
   if (s.checkOutputOf) {
     const FileSpec& spec = Files().at(s.checkOutputOf);
     EXPECT_EQ(out, "Firmware Version: " + std::string(1, spec.version[1]) + "." + (spec.version + 2) + "\n" +
-                       CheckValueLine(FileBytes(s.checkOutputOf)));
+                       CheckValueLine(FileBytes(s.checkOutputOf)) + "SHA-256: " +
+                       FileSha256(dir.Path(s.checkOutputOf)) + "\n");
   }
   if (!s.traceHas.empty()) {
     const std::string events = runner->Text(ReadAll(dir.Path("line.trace")));
@@ -227,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .runners = Runners::NativeOnly,
                  .args = {"flash"},
                  .status = 64,
-                 .errHas = {"jt605fw-cli check [--json] FILE.fw\n"
+                 .errHas = {"jt605fw-cli check [--json] [--sha256 HEX] FILE.fw\n"
                             "  jt605fw-cli ports [--json]\n"
                             "  jt605fw-cli history [--json]\n"
                             "  jt605fw-cli --help | --version\n"

@@ -35,5 +35,11 @@ class CliRunner {
 
 std::unique_ptr<CliRunner> MakeCliRunner();
 
-// The line `check` ends with for a file of these bytes.
+// The line `check` prints for a file of these bytes.
 std::string CheckValueLine(const std::vector<uint8_t>& bytes);
+
+// The host's sha256sum on the file `name` in `folder`, run there with
+// `mode` ("", "-b", "--tag"): the list as a maker publishes it.
+std::string Sha256sumList(const std::string& folder, const std::string& mode, const std::string& name);
+// The file's SHA-256 as the host's sha256sum gives it.
+std::string FileSha256(const std::string& path);

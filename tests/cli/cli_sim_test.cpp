@@ -8,6 +8,7 @@
 #include "camera/firmware_checksum.h"
 #include "link/protocol.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/json_output.h"
 #include "tests/cli/cli_scenarios.h"
 #include "tests/simproc/sim_process.h"
 #include "tests/support/state_home.h"
@@ -41,7 +42,8 @@ TEST(CliCheck, CheckValueOfTheSimulatorsDemoFile) {
   ASSERT_EQ(bytes.size(), static_cast<size_t>(firmware_file::kFileSize));
   const Result result = RunCli(dir, {"check", path});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "Firmware Version: 1.06\n" + CheckValueLine(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  EXPECT_EQ(result.out, "Firmware Version: 1.06\n" + CheckValueLine(std::vector<uint8_t>(bytes.begin(), bytes.end())) +
+                            "SHA-256: " + FileSha256(path) + "\n");
 }
 
 // --- Against the simulated camera ---------------------------------------------
@@ -59,30 +61,6 @@ TEST_F(CliAgainstSim, MappedComPortAndTrace) {
 }
 
 // --- JSON output ---------------------------------------------------------------
-
-// Every line of `out` as a JSON object; a line that does not parse fails the
-// test with its number.
-std::vector<JsonObject> JsonLines(const std::string& out) {
-  std::vector<JsonObject> objects;
-  std::istringstream lines(out);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    JsonObject object;
-    std::string why;
-    EXPECT_TRUE(ParseJsonLine(line, object, why)) << "line " << number << ": " << why << "\n" << line;
-    objects.push_back(std::move(object));
-  }
-  EXPECT_FALSE(!out.empty() && out.back() != '\n') << "the last line has no end";
-  return objects;
-}
-
-std::vector<std::string> Events(const std::vector<JsonObject>& objects) {
-  std::vector<std::string> events;
-  for (const JsonObject& o : objects) events.push_back(o.TextOr("event", "(none)"));
-  return events;
-}
 
 std::string CheckValueText(const std::vector<uint8_t>& file) {
   FirmwareChecksum checksum;

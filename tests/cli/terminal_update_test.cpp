@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/file_digests.h"
 #include "cli/terminal_ui.h"
 #include "platform/port_inventory.h"
 #include "link/clock.h"
@@ -53,7 +54,7 @@ class TerminalUpdate : public ::testing::Test {
     terminal.quitNow = [](int status) { throw Quit{status}; };
     if (adjust) adjust(terminal);
     try {
-      return RunUpdateCommand(options, line, terminal);
+      return RunUpdateCommand(options, line, terminal, nullptr, digests);
     } catch (const Quit& quit) {
       SetIdleHook(nullptr);
       return quit.status;
@@ -82,6 +83,7 @@ class TerminalUpdate : public ::testing::Test {
   std::ostringstream out, err;
   std::vector<int> ctrlCAtBlock;
   uint32_t alwaysSignals = 0;
+  const FileDigests* digests = nullptr;
 };
 
 struct ExitCase {
@@ -140,6 +142,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. \n"},
         ExitCase{"Unreadable", "0102", 0, false, false, -1, 5, 1, "none", "", "File open or read error!"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The file the run loads is digested again: one that changed after the check
+// made before connecting is refused as a wrong file, and the connection ended.
+TEST_F(TerminalUpdate, TheRunChecksTheDigestOfTheFileItLoads) {
+  FileDigests published;
+  published.check.sha256 = SystemSha256;
+  const std::string expected(64, '0');
+  published.check.expected = {{"--sha256", expected}};
+  digests = &published;
+  EXPECT_EQ(Run(FirmwareBytes("0102")), 2) << out.str() << err.str();
+  EXPECT_NE(err.str().find("firmware.fw: --sha256: expected " + expected +
+                           ", got fa4fa1895b003408aeabb2e0e3c86288b9f5c0f4972af2ba911f4b72b5fb98dc\n"
+                           "Selected file is wrong.\nTo select correct file"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(out.str().find("File: "), std::string::npos) << "a refused file has no facts line";
+  EXPECT_EQ(Commands(protocol::kOpEnd), 1);
+  EXPECT_EQ(Commands(protocol::kOpBeginDownload), 0);
+}
 
 TEST_F(TerminalUpdate, MissingFileIsNotFoundAndEndsTheConnection) {
   Camera();

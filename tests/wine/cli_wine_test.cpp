@@ -105,7 +105,7 @@ TEST_F(WineCliCheckPaths, AFileDeeperThanMaxPathIsChecked) {
   ASSERT_GT(path.size(), 300u);
   const Result result = RunCli(dir, {runner.exe, "check", path}, runner.wine);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(Unix(result.out), "Firmware Version: 1.06\n" + CheckValueLine(bytes));
+  EXPECT_EQ(Unix(result.out), "Firmware Version: 1.06\n" + CheckValueLine(bytes) + "SHA-256: " + FileSha256(path) + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "cli/file_digests.h"
+
+#include <algorithm>
+
+#include "workflow/json_line.h"
+
+namespace {
+
+constexpr char kGivenSource[] = "--sha256";
+
+}  // namespace
+
+FileDigests PublishedDigests(const CliOptions& options, std::ostream& err) {
+  FileDigests digests;
+  digests.check.sha256 = SystemSha256;
+  if (!options.sha256.empty()) digests.check.expected.push_back({kGivenSource, options.sha256});
+  digests.sums = ReadSumsBeside(options.firmwareFile);
+  std::vector<ExpectedDigest>& expected = digests.check.expected;
+  for (const std::string& sha256 : digests.sums.digests) {
+    // A file listed twice with the same digest is told about once.
+    const bool again = std::any_of(expected.begin(), expected.end(), [&](const ExpectedDigest& e) {
+      return e.source == kSumsFileName && e.sha256 == sha256;
+    });
+    if (!again) expected.push_back({kSumsFileName, sha256});
+  }
+  if (!digests.sums.note.empty()) err << "Note: " << digests.sums.note << ".\n";
+  return digests;
+}
+
+std::string Sha256Line(const std::string& sha256, const DigestCheck& check) {
+  if (sha256.empty()) return "";
+  std::vector<std::string> sources;
+  for (const ExpectedDigest& expected : check.expected) {
+    if (std::find(sources.begin(), sources.end(), expected.source) == sources.end()) sources.push_back(expected.source);
+  }
+  std::string line = "SHA-256: " + sha256;
+  for (size_t i = 0; i < sources.size(); ++i) line += (i == 0 ? " (matches " : " and ") + sources[i];
+  return line + (sources.empty() ? "\n" : ")\n");
+}
+
+void AddDigestMembers(JsonLine& line, const std::string& sha256, const SumsListing& sums) {
+  if (sha256.empty()) line.Null("sha256");
+  else line.Text("sha256", sha256);
+  if (const char* state = SumsStateName(sums.state)) line.Text("sha256sums", state);
+  else line.Null("sha256sums");
+}
