@@ -20,68 +20,104 @@ namespace {
 constexpr mode_t kFolderMode = 0700;  // the history says what was installed where
 constexpr mode_t kFileMode = 0600;
 
-std::string Reason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+std::string Words(int error) { return std::strerror(error); }
 
-// Makes every missing folder of `folder`.
-bool MakeFolders(const std::string& folder, std::string& why) {
-  for (size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    const std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-      why = Reason(("cannot make the folder " + part).c_str(), errno);
-      return false;
-    }
-  }
-  return true;
-}
-
-// Writes all of `bytes`; a short write goes on from where it stopped (the
-// lock keeps other writers out meanwhile).
-bool WriteAll(int fd, const std::string& bytes, std::string& why) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      why = Reason("write", n < 0 ? errno : ENOSPC);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-constexpr uint32_t kLockRetryMs = 10;
-
-// flock() that gives up after `waitMs`, trying every kLockRetryMs.
-bool Lock(int fd, int kind, uint32_t waitMs, std::string& why) {
-  for (uint32_t waited = 0;; waited += kLockRetryMs) {
-    if (flock(fd, kind | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      why = Reason("cannot lock", errno);
-      return false;
-    }
-    if (waited >= waitMs) {
-      why = "locked by another program for more than " + std::to_string(waitMs) + " ms";
-      return false;
-    }
-    const timespec pause{0, static_cast<long>(kLockRetryMs) * 1'000'000};
-    nanosleep(&pause, nullptr);
-  }
-}
-
-class Fd {
+class PosixHistoryFile final : public HistoryFile {
  public:
-  explicit Fd(int fd) : fd(fd) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
+  explicit PosixHistoryFile(int fd) : fd(fd) {}
+  ~PosixHistoryFile() override { ::close(fd); }  // also lets go of the lock
+  PosixHistoryFile(const PosixHistoryFile&) = delete;
+  PosixHistoryFile& operator=(const PosixHistoryFile&) = delete;
+
+  Locking TryLock(Lock kind, std::string& why) override {
+    if (flock(fd, (kind == Lock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return Locking::Taken;
+    if (errno == EWOULDBLOCK || errno == EINTR) return Locking::Busy;
+    why = Words(errno);
+    return Locking::Failed;
   }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
+  void Unlock() override { flock(fd, LOCK_UN); }
+  std::optional<char> LastByte() override {
+    struct stat st {};
+    char last = '\n';
+    if (fstat(fd, &st) != 0 || st.st_size == 0 || pread(fd, &last, 1, st.st_size - 1) != 1) return std::nullopt;
+    return last;
+  }
+  // O_APPEND: every write goes to the end, whatever another program wrote.
+  size_t Append(std::string_view bytes, std::string& why) override {
+    for (;;) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) why = Words(n < 0 ? errno : ENOSPC);
+      return n < 0 ? 0 : static_cast<size_t>(n);
+    }
+  }
+  bool Flush(std::string& why) override {
+    if (fsync(fd) == 0) return true;
+    why = Words(errno);
+    return false;
+  }
+  bool Read(char* buffer, size_t size, size_t& got, std::string& why) override {
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        why = Words(errno);
+        return false;
+      }
+      got = static_cast<size_t>(n);
+      return true;
+    }
+  }
+
+ private:
   int fd;
 };
 
+class PosixHistoryFiles final : public HistoryFiles {
+ public:
+  bool IsSeparator(char c) const override { return c == '/'; }
+  bool MakeFolder(const std::string& folder, std::string& why) override {
+    if (mkdir(folder.c_str(), kFolderMode) == 0 || errno == EEXIST) return true;
+    why = Words(errno);
+    return false;
+  }
+  bool Exists(const std::string& path) override { return access(path.c_str(), F_OK) == 0; }
+  // Read and write: the last byte is looked at before the record goes in.
+  std::unique_ptr<HistoryFile> OpenToAppend(const std::string& path, std::string& why) override {
+    int error = 0;
+    return Open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, error, why);
+  }
+  std::unique_ptr<HistoryFile> OpenToRead(const std::string& path, bool& missing, std::string& why) override {
+    int error = 0;
+    std::unique_ptr<HistoryFile> file = Open(path, O_RDONLY | O_CLOEXEC, error, why);
+    missing = error == ENOENT;
+    return file;
+  }
+  void FlushFolder(const std::string& folder) override {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    ::close(dir);
+  }
+  void Pause(uint32_t ms) override {
+    const timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1'000'000};
+    nanosleep(&pause, nullptr);
+  }
+
+ private:
+  static std::unique_ptr<HistoryFile> Open(const std::string& path, int flags, int& error, std::string& why) {
+    const int fd = ::open(path.c_str(), flags, kFileMode);
+    if (fd >= 0) return std::make_unique<PosixHistoryFile>(fd);
+    error = errno;
+    why = Words(error);
+    return nullptr;
+  }
+};
+
 }  // namespace
+
+PosixHistoryStore::PosixHistoryStore(std::string path, uint32_t lockWaitMs)
+    : HistoryFileStore(std::move(path), std::make_unique<PosixHistoryFiles>(), lockWaitMs) {}
 
 std::string PosixHistoryStore::DefaultPath() {
   std::string base;
@@ -99,66 +135,8 @@ std::string PosixHistoryStore::DefaultPath() {
   return base + "/jt605fw/history.jsonl";
 }
 
-bool PosixHistoryStore::Append(const std::string& line, std::string& why) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(folder, why)) return false;
-
-  const bool existed = access(path.c_str(), F_OK) == 0;
-  // Read and write: the last byte is looked at before the record goes in.
-  Fd file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kFileMode));
-  if (file.fd < 0) {
-    why = Reason("cannot open", errno);
-    return false;
-  }
-  // Waits while another program appends (at most lockWaitMs).
-  if (!Lock(file.fd, LOCK_EX, lockWaitMs, why)) return false;
-  // A record cut short by a full disk must not swallow this one: start on a
-  // line of its own.
-  std::string bytes = line;
-  struct stat st {};
-  if (fstat(file.fd, &st) == 0 && st.st_size > 0) {
-    char last = '\n';
-    if (pread(file.fd, &last, 1, st.st_size - 1) == 1 && last != '\n') bytes.insert(bytes.begin(), '\n');
-  }
-  if (!WriteAll(file.fd, bytes, why)) return false;
-  if (fsync(file.fd) != 0) {
-    why = Reason("fsync", errno);
-    return false;
-  }
-  if (!existed) {
-    // The new file's name lives in the folder: flush that too.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0) fsync(dir.fd);
-  }
-  return true;  // closing the file releases the lock
-}
-
-bool PosixHistoryStore::ReadAll(std::string& text, std::string& why) {
-  text.clear();
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) {
-    if (errno == ENOENT) return true;
-    why = Reason("cannot open", errno);
-    return false;
-  }
-  // A shared lock: a record being appended is read whole or not at all.
-  // Without it (a stuck writer) the file is still read.
-  std::string ignored;
-  Lock(file.fd, LOCK_SH, lockWaitMs, ignored);
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = Reason("read", errno);
-      return false;
-    }
-    if (n == 0) return true;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-}
-
 std::unique_ptr<HistoryStore> MakeSystemHistoryStore() {
   return std::make_unique<PosixHistoryStore>(PosixHistoryStore::DefaultPath());
 }
+
+std::unique_ptr<HistoryFiles> MakeSystemHistoryFiles() { return std::make_unique<PosixHistoryFiles>(); }

@@ -3,28 +3,15 @@
 #include <cstdint>
 #include <string>
 
-#include "workflow/history_store.h"
+#include "platform/history_file_store.h"
 
-// The history file on POSIX: appended with O_APPEND in one write() under an
-// flock(), then fsync()ed.
-class PosixHistoryStore final : public HistoryStore {
+// The history file on POSIX: appended with O_APPEND under an flock(), then
+// fsync()ed, and its folder too when the append made the file.
+class PosixHistoryStore final : public HistoryFileStore {
  public:
-  // The longest wait for another program's lock: each holds it for one
-  // record, so only a stuck program holds it longer, and the outcome of an
-  // update must not wait for that.
-  static constexpr uint32_t kLockWaitMs = 5000;
-
-  explicit PosixHistoryStore(std::string path, uint32_t lockWaitMs = kLockWaitMs)
-      : path(std::move(path)), lockWaitMs(lockWaitMs) {}
-  bool Append(const std::string& line, std::string& why) override;
-  bool ReadAll(std::string& text, std::string& why) override;
-  std::string Location() const override { return path; }
+  explicit PosixHistoryStore(std::string path, uint32_t lockWaitMs = kLockWaitMs);
 
   // $XDG_STATE_HOME/jt605fw/history.jsonl, or ~/.local/state/jt605fw/...
   // when XDG_STATE_HOME is unset or not an absolute path.
   static std::string DefaultPath();
-
- private:
-  std::string path;
-  uint32_t lockWaitMs;
 };

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The history file on a real file system: where it is, what a folder that
-// cannot be written does, a record cut short, and programs appending at the
-// same time.
-#include <fcntl.h>
-#include <sys/file.h>
+// The history file on a real POSIX file system: where it is, who may read
+// it, what a folder that cannot be written does, and programs appending at
+// the same time.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,16 +10,14 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/posix_history_store.h"
+#include "tests/platform/history_writers.h"
 #include "tests/workflow/temp_files.h"
-#include "workflow/json_line.h"
-#include "workflow/update_history.h"
 
 namespace {
 
@@ -82,37 +78,6 @@ TEST(PosixHistoryStore, MakesItsFoldersAndAppendsPrivately) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-// A record that a full disk cut short must not swallow the next one.
-TEST(PosixHistoryStore, AppendAfterACutRecordStartsOnItsOwnLine) {
-  TempDir dir;
-  const std::string path = dir.Path("history.jsonl");
-  { std::ofstream(path, std::ios::binary) << "{\"a\":1}\n{\"when\":\"2026-"; }
-  PosixHistoryStore store(path);
-  std::string why;
-  ASSERT_TRUE(store.Append("{\"a\":2}\n", why)) << why;
-  EXPECT_EQ(ReadFile(path), "{\"a\":1}\n{\"when\":\"2026-\n{\"a\":2}\n");
-}
-
-// A program that holds the lock and never lets go must not hold up the
-// outcome of an update: the append gives up, the file is untouched.
-TEST(PosixHistoryStore, AStuckLockGivesUp) {
-  TempDir dir;
-  const std::string path = dir.Path("history.jsonl");
-  { std::ofstream(path, std::ios::binary) << "{\"a\":1}\n"; }
-  const int holder = open(path.c_str(), O_RDONLY);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  PosixHistoryStore store(path, 50);
-  std::string why, text;
-  EXPECT_FALSE(store.Append("{\"a\":2}\n", why));
-  EXPECT_EQ(why, "locked by another program for more than 50 ms");
-  EXPECT_TRUE(store.ReadAll(text, why)) << why;
-  EXPECT_EQ(text, "{\"a\":1}\n");
-  close(holder);
-  EXPECT_TRUE(store.Append("{\"a\":2}\n", why)) << why;
-  EXPECT_EQ(ReadFile(path), "{\"a\":1}\n{\"a\":2}\n");
-}
-
 struct RefusalCase {
   const char* name;
   // Prepares the case in `dir`; returns the history path.
@@ -165,15 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"DiskFull", [](const TempDir&) { return std::string("/dev/full"); }, "No space left on device"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Programs appending at the same time: every record arrives whole, on a line
-// of its own, none is lost. The records are long so that a writer that
-// wrote in pieces would be caught between them.
+// Programs appending at the same time, as processes of their own.
 TEST(PosixHistoryStore, ConcurrentWritersNeitherInterleaveNorLose) {
   constexpr int kWriters = 4;
   constexpr int kRecords = 200;
   TempDir dir;
   const std::string path = dir.Path("state/jt605fw/history.jsonl");
-  const std::string padding(3000, 'x');
   std::vector<pid_t> children;
   for (int w = 0; w < kWriters; ++w) {
     const pid_t pid = fork();
@@ -183,9 +145,7 @@ TEST(PosixHistoryStore, ConcurrentWritersNeitherInterleaveNorLose) {
       int failures = 0;
       for (int n = 0; n < kRecords; ++n) {
         std::string why;
-        const std::string line =
-            JsonLine().Number("writer", w).Number("n", n).Text("padding", padding).Line();
-        if (!store.Append(line, why)) ++failures;
+        if (!store.Append(WriterRecord(w, n), why)) ++failures;
       }
       _exit(failures == 0 ? 0 : 1);
     }
@@ -196,23 +156,7 @@ TEST(PosixHistoryStore, ConcurrentWritersNeitherInterleaveNorLose) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-
-  std::istringstream lines(ReadFile(path));
-  std::string line;
-  std::map<int64_t, int64_t> next;  // writer -> the n it must write next
-  int count = 0;
-  while (std::getline(lines, line)) {
-    ++count;
-    JsonObject o;
-    std::string why;
-    ASSERT_TRUE(ParseJsonLine(line, o, why)) << "line " << count << ": " << why;
-    const int64_t writer = o.NumberOf("writer").value_or(-1);
-    EXPECT_EQ(o.NumberOf("n"), next[writer]) << "line " << count << ": writer " << writer << " out of order";
-    next[writer] = o.NumberOf("n").value_or(0) + 1;
-    EXPECT_EQ(o.TextOr("padding"), padding);
-  }
-  EXPECT_EQ(count, kWriters * kRecords);
-  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(next[w], kRecords) << "writer " << w;
+  ExpectEveryWriterRecordWhole(ReadFile(path), kWriters, kRecords);
 }
 
 }  // namespace
