@@ -12,6 +12,7 @@
 #include "cli/json_events.h"
 #include "cli/progress_display.h"
 #include "cli/text_events.h"
+#include "cli/waiting_notice.h"
 #include "cli/watching_backend.h"
 #include "link/clock.h"
 #include "platform/com_port_names.h"
@@ -131,7 +132,8 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
 }
 
 int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err,
-                   const PortInspector& inspect) {
+                   const PortInspector& inspect, HistoryStore* history,
+                   const std::function<AdapterPlace(const std::string& port)>& placeOf) {
   WatchingBackend watching(backend);
   CameraLink link(watching);
   infoLink = &link;
@@ -141,16 +143,33 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
   identity.text = text;
 
   bool found = false;
+  bool waiting = false;
   int port = 0;
   const int first = options.portIndex == 0 ? 1 : options.portIndex;
   const int last = options.portIndex == 0 ? 9 : options.portIndex;
-  for (int n = first; n <= last && !found; ++n) {
+  for (int n = first; n <= last && !found && !waiting; ++n) {
     if (link.OpenPort(n) != LinkResult::Ok) continue;
     found = ReadStatus(link, summary, identity);
+    if (!found) {
+      // A camera left in its update mode answers no status query, only the
+      // handshake. Nothing follows it: the end command would have the
+      // camera start a firmware it does not hold whole.
+      link.Handshake();
+      waiting = link.linkResult == LinkResult::Ok;
+    }
     static_cast<void>(link.ClosePort());  // always Ok
-    if (found) port = n;
+    if (found || waiting) port = n;
   }
   infoLink = nullptr;
+  if (waiting) {
+    const std::string name = "COM" + std::to_string(port);
+    if (!options.json) out << "Port: " << name << "\n";
+    std::ostream& text = options.json ? err : out;
+    TellCameraWaiting(text, options.json ? &out : nullptr, history, placeOf ? placeOf(name) : AdapterPlace{name, "", ""},
+                      "");
+    if (options.json) out << JsonOutcomeLine("waiting", kCameraWaitingText, 0);
+    return 0;
+  }
   if (!found) {
     err << LoadString(strings::kCameraNotFound) << "\n"
         << NotFoundCauses(watching.report, options.portIndex == 0, inspect ? inspect : SystemPortInspector())
@@ -276,9 +295,14 @@ int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostre
       if (a.fileChecked) out << "  version " << a.fileVersion << "  check value " << CheckValueText(static_cast<uint16_t>(a.checkValue));
       out << "\n";
     }
+    // A run that was killed leaves the record of the last step it reached.
+    const bool unfinished = a.outcome == UpdateAttempt::Outcome::Unfinished;
+    if (unfinished) {
+      message = "no outcome was recorded (the program was killed or the computer stopped, or it still runs)";
+    }
     out << "  " << OutcomeName(a.outcome) << ": " << message << "\n"
-        << "  blocks acknowledged: " << a.blocksAcknowledged << " of " << protocol::kFirmwareBlocks
-        << "  duration " << ProgressDisplay::Duration(a.durationMs) << "\n";
+        << "  blocks acknowledged: " << (unfinished ? "at least " : "") << a.blocksAcknowledged << " of "
+        << protocol::kFirmwareBlocks << "  duration " << ProgressDisplay::Duration(a.durationMs) << "\n";
   }
   if (options.json) {
     out << JsonLine()

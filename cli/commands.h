@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "cli/cli_options.h"
 #include "cli/port_report.h"
 #include "cli/terminal_ui.h"
 #include "platform/com_port_names.h"
+#include "workflow/update_history.h"
 
 // How often a waiting terminal program looks for Ctrl+C: soon enough for a
 // user, and rare enough that a long wait hardly wakes (under Wine every
@@ -31,9 +34,14 @@ class UpdateRecorder;
 // on `err`, with --json the file and outcome lines on `out`); none to go on.
 [[nodiscard]] std::optional<int> RefuseByDigest(const CliOptions& options, const FileDigests& digests,
                                                 std::ostream& out, std::ostream& err);
-// `inspect` gives the facts for the messages (the system's when empty).
+// `inspect` gives the facts for the messages (the system's when empty). A
+// camera that answers no status query but the handshake is waiting for
+// firmware: that is said (with the attempt of `history` that left it so,
+// and where `placeOf` tells the port's device and adapter) and the exit
+// status is 0.
 [[nodiscard]] int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out,
-                                 std::ostream& err, const PortInspector& inspect = {});
+                                 std::ostream& err, const PortInspector& inspect = {}, HistoryStore* history = nullptr,
+                                 const std::function<AdapterPlace(const std::string& port)>& placeOf = {});
 [[nodiscard]] int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err);
 [[nodiscard]] int RunPortsCommand(const CliOptions& options, std::ostream& out, const PortSystem& system);
 

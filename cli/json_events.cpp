@@ -20,6 +20,7 @@ int ExitStatusOf(UpdateAttempt::Outcome outcome) {
     case Outcome::FileNotFound:
     case Outcome::FileUnreadable: return cli_exit::kUnreadable;
     case Outcome::Interrupted: return cli_exit::kInterrupted;
+    case Outcome::Unfinished:
     case Outcome::Unknown: break;
   }
   return cli_exit::kNotFound;

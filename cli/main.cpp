@@ -15,9 +15,11 @@
 #include "cli/json_events.h"
 #include "cli/run_watcher.h"
 #include "cli/terminal_ui.h"
+#include "cli/waiting_notice.h"
 #include "link/clock.h"
 #include "link/serial_device.h"
 #include "platform/com_port_names.h"
+#include "platform/port_inventory.h"
 #include "platform/port_lock.h"
 #include "platform/system_history_store.h"
 #include "platform/tracing_backend.h"
@@ -64,6 +66,10 @@ std::string DeviceOf(const std::string& port) {
   const int number = ComPortNumber(port);
   return number ? ResolveComPort(number).value_or("") : "";
 }
+
+std::string SerialOf(const std::string& port) { return AdapterSerialOf(port, SystemPorts()); }
+
+AdapterPlace PlaceOf(const std::string& port) { return AdapterPlace{port, DeviceOf(port), SerialOf(port)}; }
 
 void HistoryWarning(const std::string& text) { std::cerr << "jt605fw-cli: " << text << "\n" << std::flush; }
 
@@ -130,10 +136,11 @@ int main(int argc, char** argv) {
   int status = 0;
   if (options.command == CliOptions::Command::Info) {
     SetIdleHook(InfoIdle, kTerminalIdleSliceMs);
-    status = RunInfoCommand(options, *backend, std::cout, std::cerr);
+    status = RunInfoCommand(options, *backend, std::cout, std::cerr, {}, historyStore.get(), PlaceOf);
     SetIdleHook(nullptr);
   } else {
-    UpdateHistory history(*historyStore, ProgramIdentity{"jt605fw-cli", JT605FW_VERSION, DeviceOf}, HistoryWarning);
+    UpdateHistory history(*historyStore, ProgramIdentity{"jt605fw-cli", JT605FW_VERSION, DeviceOf, SerialOf},
+                          HistoryWarning);
     JsonUpdateEvents events(std::cout, &history, DeviceOf);
     events.sums = &digests->sums;
     TerminalUi::Terminal terminal;
@@ -148,7 +155,9 @@ int main(int argc, char** argv) {
     terminal.interrupts = console::Interrupts;
     terminal.termination = console::Termination;
     terminal.quitNow = [](int code) { QuitNow(code); };
-    RunWatcher watcher(options.json ? static_cast<UpdateRecorder&>(events) : history);
+    WaitingNotice notice(options.json ? static_cast<UpdateRecorder&>(events) : history, *historyStore,
+                         *terminal.out, options.json ? &std::cout : nullptr, PlaceOf);
+    RunWatcher watcher(notice);
     runWatcher = &watcher;
     status = RunUpdateCommand(options, *backend, std::move(terminal), &watcher, &*digests);
     runWatcher = nullptr;

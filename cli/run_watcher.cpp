@@ -19,7 +19,10 @@ void RunWatcher::FileChecked(const UpdateAttempt& a) {
 }
 
 void RunWatcher::Progress(const UpdateAttempt& a, int kind, int percent) {
-  if (running) running->blocksAcknowledged = a.blocksAcknowledged;
+  if (running) {
+    running->downloadStarted = a.downloadStarted;
+    running->blocksAcknowledged = a.blocksAcknowledged;
+  }
   next.Progress(a, kind, percent);
 }
 

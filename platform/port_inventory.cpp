@@ -84,6 +84,15 @@ PortDetails InspectComPort(int n, const PortSystem& system) {
   return details;
 }
 
+std::string AdapterSerialOf(const std::string& port, const PortSystem& system) {
+  PortDetails details;
+  details.device = ResolveComPort(ComPortNumber(port), system);
+  if (!details.device) return {};
+  details.resolved = Resolved(*details.device);
+  AddSysfsFacts(details, system);
+  return details.serial;
+}
+
 std::vector<PortDetails> InspectComPorts(const PortSystem& system) {
   std::vector<PortDetails> ports;
   for (int n = 1; n <= 9; ++n) ports.push_back(InspectComPort(n, system));

@@ -33,6 +33,10 @@ struct PortDetails {
 };
 
 PortDetails InspectComPort(int n, const PortSystem& system);
+// The USB serial number of the adapter behind "COM3" (`port`), from the
+// system's own listing; empty for another name, or where the listing does
+// not have it. Only what names the adapter is looked at, not who holds it.
+std::string AdapterSerialOf(const std::string& port, const PortSystem& system);
 std::vector<PortDetails> InspectComPorts(const PortSystem& system);  // COM1..COM9
 
 // "free", "no device", "missing", "locked by minicom (pid 12)",

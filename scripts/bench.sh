@@ -12,7 +12,7 @@ quick=0
 jobs=${JT605FW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJT605FW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$dir" -j "$jobs" --target jt605bench jt605sim jt605fw-cli
+cmake --build "$dir" -j "$jobs" --target jt605bench jt605bench-history jt605sim jt605fw-cli
 # The desktop program, when Qt is there: driven through a whole update, or
 # at least started.
 desktop_driver=""
@@ -44,6 +44,11 @@ elif [[ -n "$desktop" ]]; then
   run desktop-start "$desktop"
 fi
 
+# What one history record costs on this disk (the update writes them
+# during the transfer).
+echo "== jt605bench-history" >&2
+history_section=$("$dir/bench/jt605bench-history" --markdown || true)
+
 # The Windows section is made by windows.sh's benchmarks; keep it.
 windows_section=$(sed -n '/^## jt605fw-cli.exe under Wine/,$p' "$here/bench/RESULTS.md" 2>/dev/null || true)
 {
@@ -56,6 +61,10 @@ windows_section=$(sed -n '/^## jt605fw-cli.exe under Wine/,$p' "$here/bench/RESU
   echo "of the transfer's). docs/hardening.md explains each column."
   echo
   "$bench" table "$results" || true
+  if [[ -n "$history_section" ]]; then
+    echo
+    echo "$history_section"
+  fi
   if [[ -n "$windows_section" ]]; then
     echo
     echo "$windows_section"

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/com_port_names.h"
+#include "platform/port_inventory.h"
 #include "platform/system_history_store.h"
 #include "res/accelerators.h"
 #include "shell/accessibility.h"
@@ -23,6 +24,9 @@ std::string DeviceOf(const std::string& port) {
   const int number = ComPortNumber(port);
   return number ? ResolveComPort(number).value_or("") : "";
 }
+
+// The USB serial number of the adapter behind it, for the history.
+std::string SerialOf(const std::string& port) { return AdapterSerialOf(port, SystemPorts()); }
 
 }  // namespace
 
@@ -90,7 +94,7 @@ void CJt605fwView::OnTimer(int id) {
       // history that cannot be written is only a warning on the terminal,
       // so the run's dialogs stay as they are.
       const std::unique_ptr<HistoryStore> store = MakeSystemHistoryStore();
-      UpdateHistory history(*store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf},
+      UpdateHistory history(*store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf, SerialOf},
                             [](const std::string& warning) { qWarning("jt605fw: %s", warning.c_str()); });
       QtUpdateUi ui(this, serialBackend);
       theController->recorder = &history;

@@ -42,18 +42,25 @@ class AttemptLog {
  public:
   AttemptLog(UpdateRecorder* recorder, int16_t portIndex) : recorder(recorder), startMs(NowMs()) {
     attempt.started = std::chrono::system_clock::now();
+    attempt.id = NewAttemptId();
     attempt.portChosen = PortName(portIndex);
     if (recorder) recorder->Started(attempt);
   }
 
   UpdateAttempt& Attempt() { return attempt; }
+  // Each step carries the time so far: a run that ends without an outcome
+  // leaves how long it had run.
   void Connected() {
+    attempt.durationMs = ElapsedMs(startMs, NowMs());
     if (recorder) recorder->Connected(attempt);
   }
   void FileChecked() {
+    attempt.durationMs = ElapsedMs(startMs, NowMs());
     if (recorder) recorder->FileChecked(attempt);
   }
   void Progress(int32_t kind, int32_t percent) {
+    if (kind == ReportStart) attempt.downloadStarted = true;
+    attempt.durationMs = ElapsedMs(startMs, NowMs());
     if (recorder) recorder->Progress(attempt, kind, percent);
   }
   // Before the message that tells the user: the record is kept first.
@@ -121,6 +128,7 @@ void UpdateController::RunUpdate(UpdateUi& ui) {
     log.Connected();
     SetStatus(StatusCameraInfo);
   } else {
+    attempt.cameraWaiting = true;
     log.Connected();
     SetStatus(StatusBlank);
   }

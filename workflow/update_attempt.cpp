@@ -2,14 +2,17 @@
 #include "workflow/update_attempt.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <random>
 #include <utility>
 
 namespace {
 
 using Outcome = UpdateAttempt::Outcome;
 
-constexpr std::array<std::pair<Outcome, const char*>, 10> kNames{{
+constexpr std::array<std::pair<Outcome, const char*>, 11> kNames{{
+    {Outcome::Unfinished, "unfinished"},
     {Outcome::Unknown, "unknown"},
     {Outcome::Installed, "installed"},
     {Outcome::Failed, "failed"},
@@ -43,5 +46,16 @@ std::string PortName(int portIndex) { return portIndex == 0 ? "AUTO" : "COM" + s
 std::string CheckValueText(uint16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
+
+std::string NewAttemptId() {
+  std::random_device random;
+  // Where the system has no random source the device may repeat itself
+  // from run to run: the clock tells such runs apart.
+  const uint64_t ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const uint64_t value = (static_cast<uint64_t>(random()) << 32 | random()) ^ ticks;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return text;
 }

@@ -10,7 +10,8 @@
 struct UpdateAttempt {
   // How the run ended: one value per way the user can be told.
   enum class Outcome {
-    Unknown,        // still running
+    Unfinished,     // no outcome yet: still running, or it never got one (killed)
+    Unknown,        // a name this version does not know (from a later one)
     Installed,      // the success message
     Failed,         // the download failed
     NotFound,       // the camera was not found
@@ -23,27 +24,36 @@ struct UpdateAttempt {
   };
 
   std::chrono::system_clock::time_point started;
+  std::string id;          // the same in every history record of the attempt
   std::string portChosen;  // "AUTO" or "COM1".."COM9"
   std::string port;        // the port the camera answered on; empty when none
   std::string cameraId;    // identification text; empty when not read
   std::string cameraVersion;  // "1.05"; empty when not read (answered at once)
+  // The camera answered the handshake at once: it was already in its
+  // update mode, waiting for firmware.
+  bool cameraWaiting = false;
   std::string filePath;
   std::string fileVersion;    // "1.02"; empty when the file was not read or wrong
   bool fileChecked = false;   // the file passed its header and size checks
   int32_t checkValue = -1;    // 0..0xFFFF once the file passed, else -1
   std::string fileSha256;     // lower-case hex, when the front end asked for it
   std::string fileProblem;    // why the file was refused; empty when it passed
-  Outcome outcome = Outcome::Unknown;
+  bool downloadStarted = false;  // the download's first report came
+  Outcome outcome = Outcome::Unfinished;
   std::string message;        // the outcome as the user was told it
   int32_t blocksAcknowledged = 0;
-  uint32_t durationMs = 0;    // from the port choice to the outcome
+  uint32_t durationMs = 0;    // from the port choice to the outcome (or to the latest step)
 };
 
 // "installed", "failed", "not-found", "wrong-file", "same-version",
-// "cancelled", "file-not-found", "file-unreadable", "interrupted"; "unknown"
-// while running.
+// "cancelled", "file-not-found", "file-unreadable", "interrupted";
+// "unfinished" while running; "unknown" for a name not in this list.
 const char* OutcomeName(UpdateAttempt::Outcome outcome);
 UpdateAttempt::Outcome OutcomeFromName(const std::string& name);
+
+// A new attempt's id: 16 hexadecimal digits, random, so that two programs
+// starting in the same millisecond still keep their records apart.
+std::string NewAttemptId();
 
 // A check value as people see it: "0x1A2B".
 std::string CheckValueText(uint16_t value);

@@ -2,7 +2,9 @@
 #include "workflow/update_history.h"
 
 #include <cstdio>
+#include <map>
 
+#include "camera/camera_link.h"
 #include "workflow/history_store.h"
 
 namespace {
@@ -48,38 +50,68 @@ UpdateHistory::UpdateHistory(HistoryStore& store, ProgramIdentity program,
                              std::function<void(const std::string&)> warn)
     : store(store), program(std::move(program)), warn(std::move(warn)) {}
 
-std::string UpdateHistory::RecordLine(const UpdateAttempt& a) const {
-  const std::string device = a.port.empty() || !program.deviceOf ? "" : program.deviceOf(a.port);
+std::string UpdateHistory::RecordLine(const UpdateAttempt& a) {
+  // Looked up once a port: the records of the transfer need no system calls
+  // beyond their own.
+  if (lookedUp != a.port) {
+    lookedUp = a.port;
+    device = a.port.empty() || !program.deviceOf ? "" : program.deviceOf(a.port);
+    serial = a.port.empty() || !program.serialOf ? "" : program.serialOf(a.port);
+  }
   JsonLine line;
-  AddRecordMembers(line, HistoryRecord{Iso8601Utc(a.started), program.name, program.version, device, a});
+  AddRecordMembers(line, HistoryRecord{Iso8601Utc(a.started), program.name, program.version, device, serial, a});
   return line.Line();
 }
 
 void AddRecordMembers(JsonLine& line, const HistoryRecord& r) {
   const UpdateAttempt& a = r.attempt;
   line.Text("when", r.when)
+      .Text("attempt", a.id)
       .Text("program", r.program)
       .Text("program_version", r.programVersion)
       .Text("port_chosen", a.portChosen)
       .Text("port", a.port)
       .Text("device", r.device)
+      .Text("serial", r.serial)
+      .Flag("camera_waiting", a.cameraWaiting)
       .Text("camera_id", a.cameraId)
       .Text("camera_version", a.cameraVersion)
       .Text("file", a.filePath)
       .Text("file_version", a.fileVersion);
   if (a.checkValue >= 0) line.Text("check_value", CheckValueText(static_cast<uint16_t>(a.checkValue)));
   else line.Null("check_value");
-  line.Text("outcome", OutcomeName(a.outcome))
+  line.Flag("download_started", a.downloadStarted)
+      .Text("outcome", OutcomeName(a.outcome))
       .Text("message", a.message)
       .Number("blocks_acknowledged", a.blocksAcknowledged)
       .Number("duration_ms", a.durationMs);
 }
 
-void UpdateHistory::Finished(const UpdateAttempt& attempt) {
+void UpdateHistory::Write(const UpdateAttempt& attempt) {
   std::string why;
-  if (store.Append(RecordLine(attempt), why)) return;
+  if (store.Append(RecordLine(attempt), why) || warnedFor == attempt.id) return;
+  warnedFor = attempt.id;
   if (warn) warn("Warning: this update could not be added to the history " + store.Location() + ": " + why);
 }
+
+void UpdateHistory::Started(const UpdateAttempt& attempt) {
+  blocksRecorded = 0;
+  Write(attempt);
+}
+
+void UpdateHistory::Connected(const UpdateAttempt& attempt) { Write(attempt); }
+
+void UpdateHistory::FileChecked(const UpdateAttempt& attempt) { Write(attempt); }
+
+void UpdateHistory::Progress(const UpdateAttempt& attempt, int kind, int) {
+  const bool due = kind == ReportStart ||
+                   (kind == ReportProgress && attempt.blocksAcknowledged >= blocksRecorded + kBlocksPerRecord);
+  if (!due) return;
+  blocksRecorded = attempt.blocksAcknowledged;
+  Write(attempt);
+}
+
+void UpdateHistory::Finished(const UpdateAttempt& attempt) { Write(attempt); }
 
 bool RecordFromJson(const JsonObject& o, HistoryRecord& r, std::string& why) {
   for (const char* key : {"when", "outcome"}) {
@@ -94,7 +126,11 @@ bool RecordFromJson(const JsonObject& o, HistoryRecord& r, std::string& why) {
   r.program = o.TextOr("program");
   r.programVersion = o.TextOr("program_version");
   r.device = o.TextOr("device");
+  r.serial = o.TextOr("serial");
   UpdateAttempt& a = r.attempt;
+  a.id = o.TextOr("attempt");
+  a.cameraWaiting = o.FlagOf("camera_waiting").value_or(false);
+  a.downloadStarted = o.FlagOf("download_started").value_or(false);
   a.portChosen = o.TextOr("port_chosen");
   a.port = o.TextOr("port");
   a.cameraId = o.TextOr("camera_id");
@@ -116,6 +152,7 @@ bool ReadHistory(HistoryStore& store, std::vector<HistoryRecord>& records, std::
     warnings.push_back("Cannot read the history " + store.Location() + ": " + why);
     return false;
   }
+  std::map<std::string, size_t> attemptAt;  // id -> its place in `records`
   size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     size_t end = text.find('\n', start);
@@ -131,7 +168,37 @@ bool ReadHistory(HistoryStore& store, std::vector<HistoryRecord>& records, std::
       warnings.push_back(store.Location() + ":" + std::to_string(number) + ": damaged record skipped (" + why + ")");
       continue;
     }
-    records.push_back(std::move(record));
+    const std::string& id = record.attempt.id;
+    if (id.empty()) {
+      records.push_back(std::move(record));
+    } else if (const auto [at, fresh] = attemptAt.try_emplace(id, records.size()); fresh) {
+      records.push_back(std::move(record));
+    } else {
+      records[at->second] = std::move(record);  // a later step of the same attempt
+    }
   }
   return true;
+}
+
+bool SameAdapter(const HistoryRecord& record, const AdapterPlace& place) {
+  if (!record.serial.empty() && !place.serial.empty()) return record.serial == place.serial;
+  if (!record.device.empty() && !place.device.empty()) return record.device == place.device;
+  return !record.attempt.port.empty() && record.attempt.port == place.port;
+}
+
+std::optional<HistoryRecord> CutOffAttempt(const std::vector<HistoryRecord>& records, const AdapterPlace& place,
+                                           const std::string& currentId) {
+  using Outcome = UpdateAttempt::Outcome;
+  for (auto r = records.rbegin(); r != records.rend(); ++r) {
+    const UpdateAttempt& a = r->attempt;
+    if (!a.id.empty() && a.id == currentId) continue;
+    if (!SameAdapter(*r, place)) continue;
+    // Records from before the member was written: only a download fails
+    // or installs.
+    const bool sent = a.downloadStarted || a.outcome == Outcome::Failed || a.outcome == Outcome::Installed;
+    if (!sent) continue;
+    if (a.outcome == Outcome::Installed) return std::nullopt;
+    return *r;
+  }
+  return std::nullopt;
 }

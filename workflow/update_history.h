@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ struct ProgramIdentity {
   std::string version;  // "1.0.0"
   // "/dev/ttyUSB0" for "COM1"; empty when unknown. May be empty itself.
   std::function<std::string(const std::string& port)> deviceOf;
+  // The USB serial number of the adapter behind "COM1" ("A50285BI"); empty
+  // where the system does not tell it. May be empty itself.
+  std::function<std::string(const std::string& port)> serialOf;
 };
 
 // One record of the history file: the attempt and who made it.
@@ -25,32 +30,55 @@ struct HistoryRecord {
   std::string program;
   std::string programVersion;
   std::string device;
+  std::string serial;  // the adapter's USB serial number; empty when unknown
   UpdateAttempt attempt;
 };
 
-// Writes one record for every finished update attempt. A record that cannot
-// be written is a warning through `warn`, never a failed update.
+// Writes the attempt's record as it goes on: when the port is chosen, when
+// the camera answered, when a file was checked, when the download starts
+// and every kBlocksPerRecord blocks of it, and at the outcome. Each is a
+// whole record under the attempt's id and the last one read stands for the
+// attempt, so a program that was killed leaves its attempt "unfinished" at
+// the block it had reached. A record that cannot be written is a warning
+// through `warn` (once an attempt), never a failed update.
 class UpdateHistory : public UpdateRecorder {
  public:
+  // Every 32 blocks is about every 3.3 s of the transfer; each record is
+  // written in the pause the protocol makes before the next block anyway.
+  static constexpr int32_t kBlocksPerRecord = 32;
+
   UpdateHistory(HistoryStore& store, ProgramIdentity program,
                 std::function<void(const std::string&)> warn);
+  void Started(const UpdateAttempt& attempt) override;
+  void Connected(const UpdateAttempt& attempt) override;
+  void FileChecked(const UpdateAttempt& attempt) override;
+  void Progress(const UpdateAttempt& attempt, int kind, int percent) override;
   void Finished(const UpdateAttempt& attempt) override;
 
-  // The record that Finished writes, as a line.
-  std::string RecordLine(const UpdateAttempt& attempt) const;
+  // The record of the attempt as it stands, as a line.
+  std::string RecordLine(const UpdateAttempt& attempt);
 
  private:
+  void Write(const UpdateAttempt& attempt);
+
   HistoryStore& store;
   ProgramIdentity program;
   std::function<void(const std::string&)> warn;
+  std::string warnedFor;       // the attempt whose record could not be written
+  int32_t blocksRecorded = 0;  // blocks acknowledged in its last record
+  // The port the device and serial number were last looked up for.
+  std::optional<std::string> lookedUp;
+  std::string device, serial;
 };
 
 // "2026-12-21T04:05:06.789Z".
 std::string Iso8601Utc(std::chrono::system_clock::time_point when);
 
-// The records of the file, oldest first. A damaged line is skipped with a
-// warning naming its line number; the file itself is never changed.
-// False (with the reason in `warnings`) when the file cannot be read.
+// The attempts of the file, oldest first: of the records an attempt wrote,
+// the last one (a record without an id is an attempt of its own). A damaged
+// line is skipped with a warning naming its line number; the file itself is
+// never changed. False (with the reason in `warnings`) when the file cannot
+// be read.
 bool ReadHistory(HistoryStore& store, std::vector<HistoryRecord>& records, std::vector<std::string>& warnings);
 
 // The members of a record, in the history file's order: what a record line
@@ -59,3 +87,25 @@ void AddRecordMembers(JsonLine& line, const HistoryRecord& record);
 
 // One record from a parsed line; false when a required member is missing.
 bool RecordFromJson(const JsonObject& object, HistoryRecord& record, std::string& why);
+
+// Where a camera is attached: its port, the device behind it and the
+// adapter's USB serial number (the last two may be empty).
+struct AdapterPlace {
+  std::string port;
+  std::string device;
+  std::string serial;
+};
+
+// Whether `record` was made through the adapter at `place`: the same USB
+// serial number where both have one (an adapter moved to another port is
+// still the one); else the same device where both name one; else the same
+// port.
+bool SameAdapter(const HistoryRecord& record, const AdapterPlace& place);
+
+// The attempt that last sent firmware through the adapter at `place`, when
+// it did not end installed: what left a camera there waiting for firmware.
+// Attempts that never began the download are passed over, and so is
+// `currentId`, the attempt under way. None when the newest one installed
+// its firmware, or when there is none.
+std::optional<HistoryRecord> CutOffAttempt(const std::vector<HistoryRecord>& records, const AdapterPlace& place,
+                                           const std::string& currentId);

@@ -54,6 +54,9 @@ PortDetails Inspect(int n, const PortSystem& system, const std::vector<SystemSer
 
 PortDetails InspectComPort(int n, const PortSystem& system) { return Inspect(n, system, ListSystemSerialPorts()); }
 
+// The friendly names of the port list carry no serial number.
+std::string AdapterSerialOf(const std::string&, const PortSystem&) { return {}; }
+
 std::vector<PortDetails> InspectComPorts(const PortSystem& system) {
   const std::vector<SystemSerialPort> listed = ListSystemSerialPorts();
   std::vector<PortDetails> ports;

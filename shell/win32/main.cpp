@@ -50,9 +50,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const bool finerTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
   SetSystemSleep(Win32SleepUs);
   auto backend = MakeSystemSerialBackend();
-  // Every attempt is kept in the history before its outcome is shown.
+  // Every attempt is kept in the history before its outcome is shown. The
+  // system's port list names no adapter's serial number.
   const std::unique_ptr<HistoryStore> store = MakeSystemHistoryStore();
-  UpdateHistory history(*store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf}, HistoryWarning);
+  UpdateHistory history(*store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf, {}}, HistoryWarning);
   const int status = RunDesktopProgram(*backend, DescribeSystemComPort, &history);
   if (finerTimer) timeEndPeriod(1);
   return status;

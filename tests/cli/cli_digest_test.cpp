@@ -314,9 +314,12 @@ TEST_F(CliDigestAgainstSim, UpdateShowsTheFileAndItsDigest) {
   const Result json = RunProgram({"update", "--json", "--port", runner->Port(sim), "--sha256", good, path});
   EXPECT_EQ(json.status, 4) << json.err;
   const std::vector<JsonObject> lines = JsonLines(json.out);
-  ASSERT_GE(lines.size(), 3u) << json.out;
-  const JsonObject& file = lines[2];
-  ASSERT_EQ(file.TextOr("event"), "file") << json.out;
+  // After connected and camera (and, the camera being in its update mode,
+  // what it waits for).
+  const auto fileLine =
+      std::find_if(lines.begin(), lines.end(), [](const JsonObject& o) { return o.TextOr("event") == "file"; });
+  ASSERT_NE(fileLine, lines.end()) << json.out;
+  const JsonObject& file = *fileLine;
   EXPECT_EQ(file.FlagOf("ok"), true);
   EXPECT_EQ(file.TextOr("check_value"), checkValue);
   EXPECT_EQ(file.TextOr("sha256"), good);

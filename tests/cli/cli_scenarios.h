@@ -28,6 +28,8 @@ class CliRunner {
   virtual std::string AbsentPort() const = 0;
   // Program text as the tests compare it (Windows' CR LF as LF).
   virtual std::string Text(std::string text) const = 0;
+  // The history file the program writes; empty while there is none.
+  virtual std::string HistoryPath() const = 0;
   // How long to wait for output that natively comes within `seconds`.
   virtual int Patience(int seconds) const = 0;
   virtual void CleanUp() const {}

@@ -2,6 +2,7 @@
 // jt605fw-cli as a program, against the jt605sim program on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,14 +173,17 @@ TEST_F(CliAgainstSim, UpdateJsonOfAFailedDownload) {
   EXPECT_NE(result.err.find("Camera ID: NORVO JT605 ZOOM DEMO CAMERA"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Camera update failed."), std::string::npos) << result.err;
 
+  // The attempt's records as it went on, the last with its outcome.
   const std::vector<JsonObject> records = JsonLines(ReadAll(state.HistoryPath()));
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].TextOr("program"), "jt605fw-cli");
-  EXPECT_EQ(records[0].TextOr("outcome"), "failed");
-  EXPECT_EQ(records[0].NumberOf("blocks_acknowledged"), 21);
-  EXPECT_EQ(records[0].TextOr("check_value"), CheckValueText(bytes));
-  EXPECT_EQ(records[0].TextOr("device"), sim.DevicePath());
-  EXPECT_EQ(records[0].NumberOf("duration_ms"), outcome.NumberOf("duration_ms"));
+  ASSERT_FALSE(records.empty());
+  for (const JsonObject& record : records) EXPECT_EQ(record.TextOr("attempt"), records[0].TextOr("attempt"));
+  const JsonObject& last = records.back();
+  EXPECT_EQ(last.TextOr("program"), "jt605fw-cli");
+  EXPECT_EQ(last.TextOr("outcome"), "failed");
+  EXPECT_EQ(last.NumberOf("blocks_acknowledged"), 21);
+  EXPECT_EQ(last.TextOr("check_value"), CheckValueText(bytes));
+  EXPECT_EQ(last.TextOr("device"), sim.DevicePath());
+  EXPECT_EQ(last.NumberOf("duration_ms"), outcome.NumberOf("duration_ms"));
 }
 
 TEST_F(CliAgainstSim, UpdateJsonSameVersionDeclined) {
@@ -199,6 +203,8 @@ TEST_F(CliAgainstSim, HistoryListsEveryAttemptPastADamagedLine) {
   ScopedStateHome state;
   StartSim({"--version", "1.05"});
   EXPECT_EQ(RunCli(dir, {"update", "--port", sim.DevicePath(), File("0102", 100)}).status, 2);
+  const std::string first = ReadAll(state.HistoryPath());
+  const std::string damagedLine = std::to_string(std::count(first.begin(), first.end(), '\n') + 1);
   {
     std::ofstream damage(state.HistoryPath(), std::ios::app | std::ios::binary);
     damage << "{\"when\":\"2026-12-21T0";  // a record cut short, no line end
@@ -216,7 +222,8 @@ TEST_F(CliAgainstSim, HistoryListsEveryAttemptPastADamagedLine) {
   EXPECT_EQ(lines[1].TextOr("file_version"), "1.05");
   EXPECT_EQ(lines[2].NumberOf("records"), 2);
   EXPECT_EQ(lines[2].NumberOf("skipped"), 1);
-  EXPECT_NE(json.err.find(state.HistoryPath() + ":2: damaged record skipped"), std::string::npos) << json.err;
+  EXPECT_NE(json.err.find(state.HistoryPath() + ":" + damagedLine + ": damaged record skipped"), std::string::npos)
+      << json.err;
   EXPECT_EQ(ReadAll(state.HistoryPath()), before) << "listing never changes the file";
 
   const Result text = RunCli(dir, {"history"});
@@ -264,10 +271,10 @@ TEST_F(CliAgainstSim, CtrlCWhileSearchingIsRecorded) {
   EXPECT_EQ(lines[0].TextOr("outcome"), "interrupted");
   EXPECT_EQ(lines[0].NumberOf("exit_status"), 130);
   const std::vector<JsonObject> records = JsonLines(ReadAll(state.HistoryPath()));
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].TextOr("outcome"), "interrupted");
-  EXPECT_EQ(records[0].TextOr("port_chosen"), "COM1");
-  EXPECT_EQ(records[0].TextOr("port"), "");
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().TextOr("outcome"), "interrupted");
+  EXPECT_EQ(records.back().TextOr("port_chosen"), "COM1");
+  EXPECT_EQ(records.back().TextOr("port"), "");
 }
 
 }  // namespace

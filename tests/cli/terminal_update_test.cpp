@@ -268,6 +268,30 @@ TEST_F(TerminalUpdate, InfoReadsStatusOnly) {
   EXPECT_FALSE(line.IsOpen(1));
 }
 
+// A camera left in its update mode answers no status query: `info` tries the
+// handshake, says the camera is waiting and sends nothing more, so that it
+// stays waiting for the next update.
+TEST_F(TerminalUpdate, InfoOnAWaitingCameraSaysSoAndLeavesItWaiting) {
+  CameraOptions waiting;
+  waiting.startInUpdateMode = true;
+  Camera(waiting);
+  options.portIndex = 1;
+  EXPECT_EQ(RunInfoCommand(options, line, out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), "Port: COM1\nThe camera is waiting for firmware: an earlier update did not finish.\n");
+  EXPECT_EQ(Commands(protocol::kOpEnd), 0);
+  EXPECT_TRUE(camera->Model().InUpdateMode());
+  EXPECT_FALSE(line.IsOpen(1));
+
+  out.str("");
+  options.json = true;
+  EXPECT_EQ(RunInfoCommand(options, line, out, err), 0) << err.str();
+  EXPECT_EQ(out.str(),
+            "{\"event\":\"waiting\",\"port\":\"COM1\",\"device\":\"\",\"message\":\"The camera is waiting for firmware: "
+            "an earlier update did not finish.\"}\n"
+            "{\"event\":\"outcome\",\"outcome\":\"waiting\",\"message\":\"The camera is waiting for firmware: an "
+            "earlier update did not finish.\",\"exit_status\":0}\n");
+}
+
 TEST_F(TerminalUpdate, InfoWithoutCamera) {
   CameraOptions silent;
   silent.faults.silent = true;

@@ -56,6 +56,17 @@ class WineRunner : public CliRunner {
     if (!ports.empty()) std::remove(Com(1).c_str());
   }
 
+  // In the prefix's %LOCALAPPDATA%; empty while there is none.
+  std::string HistoryPath() const override {
+    std::error_code error;
+    const std::filesystem::path users = std::filesystem::path(Env("WINEPREFIX")) / "drive_c" / "users";
+    for (std::filesystem::directory_iterator it(users, error), end; !error && it != end; it.increment(error)) {
+      const std::filesystem::path file = it->path() / "AppData" / "Local" / "jt605fw" / "history.jsonl";
+      if (std::filesystem::exists(file, error)) return file.string();
+    }
+    return {};
+  }
+
   std::string Com(int n) const { return ports + "/com" + std::to_string(n); }
 
   const std::string exe = Env("JT605FW_WIN_CLI");

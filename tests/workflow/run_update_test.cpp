@@ -53,7 +53,10 @@ std::map<std::string, std::vector<uint8_t>> TestFiles() {
 // so their order against the dialogs shows.
 class CallRecorder : public UpdateRecorder {
  public:
-  void Connected(const UpdateAttempt& a) override { Note("rec connected " + a.port); }
+  void Connected(const UpdateAttempt& a) override {
+    Note("rec connected " + a.port);
+    connected.push_back(a);
+  }
   void FileChecked(const UpdateAttempt& a) override { Note(std::string("rec file ") + (a.fileChecked ? "ok" : "wrong")); }
   void Finished(const UpdateAttempt& a) override {
     Note(std::string("rec finished ") + OutcomeName(a.outcome));
@@ -63,6 +66,7 @@ class CallRecorder : public UpdateRecorder {
     if (calls) calls->push_back(what);
   }
   std::vector<std::string>* calls = nullptr;
+  std::vector<UpdateAttempt> connected;
   std::vector<UpdateAttempt> finished;
 };
 
@@ -86,6 +90,7 @@ struct RunCase {
   int32_t stopOnKind = -1;
   int stopAtBlock = -1;
   bool noLink = false;
+  bool updateMode = false;  // the camera is waiting for firmware
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -101,6 +106,7 @@ class RunFixture : public ::testing::TestWithParam<Param> {
     options.faults.silent = c.silentCamera;
     options.faults.stopAtBlock = c.stopAtBlock;
     options.status.versionLow = c.versionLow;
+    options.startInUpdateMode = c.updateMode;
     camera = std::make_unique<ModelPeer>(1, options);
     line.AttachPeer(1, camera.get());
 
@@ -278,6 +284,53 @@ TEST_F(RunUpdateTest, RecordOfAnInstallNamesTheFileAndItsCheckValue) {
   EXPECT_EQ(std::count(ui->calls.begin(), ui->calls.end(), "rec connected COM1"), 1);
   EXPECT_EQ(std::count(ui->calls.begin(), ui->calls.end(), "rec file ok"), 1);
 }
+
+// What the attempt tells the history besides its outcome: one id from start
+// to end, whether the camera was waiting for firmware, whether the download
+// began.
+struct AttemptFlagsCase {
+  const char* name;
+  RunCase run;
+  bool waiting;
+  bool downloadStarted;
+};
+
+void PrintTo(const AttemptFlagsCase& c, std::ostream* os) { *os << c.name; }
+
+class RunUpdateAttempt : public RunFixture<AttemptFlagsCase> {};
+
+TEST_P(RunUpdateAttempt, CarriesItsIdAndHowFarItGot) {
+  const AttemptFlagsCase& c = GetParam();
+  recording = true;
+  Run(c.run);
+  ASSERT_EQ(recorder.connected.size(), 1u);
+  ASSERT_EQ(recorder.finished.size(), 1u);
+  const UpdateAttempt& a = recorder.finished[0];
+  EXPECT_EQ(a.id.size(), 16u) << a.id;
+  EXPECT_EQ(a.id.find_first_not_of("0123456789abcdef"), std::string::npos) << a.id;
+  EXPECT_EQ(recorder.connected[0].id, a.id);
+  EXPECT_EQ(recorder.connected[0].cameraWaiting, c.waiting);
+  EXPECT_EQ(a.cameraWaiting, c.waiting);
+  EXPECT_EQ(a.downloadStarted, c.downloadStarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunUpdateAttempt,
+    ::testing::Values(
+        AttemptFlagsCase{"OrdinaryCameraWrongFile",
+                         {"", {{kDialogOk, "short"}}, {}, {kDialogCancel}, {}, 1, "none"}, false, false},
+        AttemptFlagsCase{"WaitingCameraWrongFile",
+                         {"", {{kDialogOk, "short"}}, {}, {kDialogCancel}, {}, 1, "none", kDialogOk, false, 0x05, -1,
+                          -1, false, true},
+                         true, false},
+        AttemptFlagsCase{"WaitingCameraInstalled",
+                         {"", {{kDialogOk, "good"}}, {}, {}, {}, 1, "installed", kDialogOk, false, 0x05, -1, -1,
+                          false, true},
+                         true, true},
+        AttemptFlagsCase{"CameraStops",
+                         {"", {{kDialogOk, "good"}}, {}, {}, {}, 0, "incomplete", kDialogOk, false, 0x05, -1, 1000},
+                         false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunUpdateTest, PortQuitLeavesNoRecord) {
   recording = true;

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "cli/waiting_notice.h"
+
+#include <vector>
+
+#include "link/protocol.h"
+#include "workflow/json_line.h"
+
+void TellCameraWaiting(std::ostream& text, std::ostream* json, HistoryStore* history, const AdapterPlace& place,
+                       const std::string& currentId) {
+  text << kCameraWaitingText << "\n";
+  if (json) {
+    *json << JsonLine()
+                 .Text("event", "waiting")
+                 .Text("port", place.port)
+                 .Text("device", place.device)
+                 .Text("message", kCameraWaitingText)
+                 .Line();
+  }
+  std::vector<HistoryRecord> records;
+  std::vector<std::string> warnings;
+  if (history) ReadHistory(*history, records, warnings);
+  if (const std::optional<HistoryRecord> earlier = CutOffAttempt(records, place, currentId)) {
+    const UpdateAttempt& a = earlier->attempt;
+    text << "Earlier update: " << earlier->when << " on " << a.port
+         << (earlier->device.empty() ? "" : " (" + earlier->device + ")") << ", " << OutcomeName(a.outcome)
+         << " at block " << a.blocksAcknowledged << " of " << protocol::kFirmwareBlocks << ".\n";
+    if (json) {
+      JsonLine line;
+      line.Text("event", "earlier_attempt");
+      AddRecordMembers(line, *earlier);
+      *json << line.Line();
+    }
+  }
+  text << std::flush;
+  if (json) *json << std::flush;
+}
+
+WaitingNotice::WaitingNotice(UpdateRecorder& next, HistoryStore& store, std::ostream& text, std::ostream* json,
+                             std::function<AdapterPlace(const std::string&)> placeOf)
+    : next(next), store(store), text(text), json(json), placeOf(std::move(placeOf)) {}
+
+void WaitingNotice::Connected(const UpdateAttempt& a) {
+  next.Connected(a);
+  if (!a.cameraWaiting) return;
+  TellCameraWaiting(text, json, &store, placeOf ? placeOf(a.port) : AdapterPlace{a.port, "", ""}, a.id);
+}
