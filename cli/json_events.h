@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "workflow/json_line.h"
 #include "workflow/sha256_sums.h"
 #include "workflow/update_attempt.h"
 #include "workflow/update_recorder.h"
@@ -36,5 +37,8 @@ class JsonUpdateEvents final : public UpdateRecorder {
 // The exit status that an outcome stands for (as the terminal program ends).
 int ExitStatusOf(UpdateAttempt::Outcome outcome);
 
-// The closing line of every --json command.
+// The closing object of every --json command; a command adds its own
+// members after these.
+Json JsonOutcome(const std::string& outcome, const std::string& message, int exitStatus);
+// The same as a line.
 std::string JsonOutcomeLine(const std::string& outcome, const std::string& message, int exitStatus);

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "platform/port_lock.h"
 #include "tests/cli/cli_process.h"
@@ -326,33 +327,33 @@ TEST_F(CliPortProblems, PortsListsDevicesDriversAndWhoHoldsThem) {
 
   // The same facts as JSON lines: one object a port, then the outcome.
   EXPECT_EQ(json.status, 0) << json.err;
-  std::vector<JsonObject> lines;
+  std::vector<Json> lines;
   std::istringstream jsonText(json.out);
   for (std::string line; std::getline(jsonText, line);) {
-    JsonObject object;
+    Json object;
     std::string why;
     ASSERT_TRUE(ParseJsonLine(line, object, why)) << why << "\n" << line;
     lines.push_back(object);
   }
   ASSERT_EQ(lines.size(), 10u) << json.out;
-  EXPECT_EQ(lines[0].TextOr("port"), "COM1");
-  EXPECT_EQ(lines[0].TextOr("device"), "/dev/ttyUSB0");
-  EXPECT_EQ(lines[0].TextOr("state"), "missing");
-  EXPECT_EQ(lines[0].TextOr("driver"), "ftdi_sio");
-  EXPECT_EQ(lines[0].TextOr("usb_id"), "0403:6001");
-  EXPECT_EQ(lines[0].TextOr("serial"), "A50285BI");
-  EXPECT_EQ(lines[1].TextOr("state"), "no-device");
-  ASSERT_NE(lines[1].Find("device"), nullptr);
-  EXPECT_EQ(lines[1].Find("device")->kind, JsonValue::Kind::Null);
-  EXPECT_EQ(lines[4].TextOr("state"), "locked");
-  EXPECT_EQ(lines[4].TextOr("resolved"), sim.DevicePath());
-  EXPECT_EQ(lines[4].NumberOf("holder_pid"), std::optional<int64_t>(locker.Pid()));
-  EXPECT_EQ(lines[4].TextOr("holder"), "sleep");
-  EXPECT_EQ(lines[5].TextOr("state"), "in-use");
-  EXPECT_EQ(lines[5].NumberOf("holder_pid"), std::optional<int64_t>(holder.Pid()));
-  EXPECT_EQ(lines[6].TextOr("state"), "missing");
-  EXPECT_EQ(lines[9].TextOr("event"), "outcome");
-  EXPECT_EQ(lines[9].NumberOf("exit_status"), std::optional<int64_t>(0));
+  EXPECT_EQ(lines[0].value("port", ""), "COM1");
+  EXPECT_EQ(lines[0].value("device", ""), "/dev/ttyUSB0");
+  EXPECT_EQ(lines[0].value("state", ""), "missing");
+  EXPECT_EQ(lines[0].value("driver", ""), "ftdi_sio");
+  EXPECT_EQ(lines[0].value("usb_id", ""), "0403:6001");
+  EXPECT_EQ(lines[0].value("serial", ""), "A50285BI");
+  EXPECT_EQ(lines[1].value("state", ""), "no-device");
+  ASSERT_TRUE(lines[1].contains("device"));
+  EXPECT_TRUE(lines[1].at("device").is_null());
+  EXPECT_EQ(lines[4].value("state", ""), "locked");
+  EXPECT_EQ(lines[4].value("resolved", ""), sim.DevicePath());
+  EXPECT_EQ(JsonNumberMember(lines[4], "holder_pid"), std::optional<int64_t>(locker.Pid()));
+  EXPECT_EQ(lines[4].value("holder", ""), "sleep");
+  EXPECT_EQ(lines[5].value("state", ""), "in-use");
+  EXPECT_EQ(JsonNumberMember(lines[5], "holder_pid"), std::optional<int64_t>(holder.Pid()));
+  EXPECT_EQ(lines[6].value("state", ""), "missing");
+  EXPECT_EQ(lines[9].value("event", ""), "outcome");
+  EXPECT_EQ(JsonNumberMember(lines[9], "exit_status"), std::optional<int64_t>(0));
   EXPECT_TRUE(json.err.empty()) << json.err;
 }
 
