@@ -80,8 +80,24 @@ void JsonUpdateEvents::Progress(const UpdateAttempt& a, int kind, int percent) {
 
 void JsonUpdateEvents::Finished(const UpdateAttempt& a) {
   if (next) next->Finished(a);
+  Outcome(a);
+}
+
+void JsonUpdateEvents::Stopped(const std::string& why) {
+  UpdateAttempt never;
+  never.outcome = UpdateAttempt::Outcome::Interrupted;
+  never.message = why;
+  Outcome(never);
+}
+
+void JsonUpdateEvents::Outcome(const UpdateAttempt& a) {
+  if (outcomeWritten) return;
+  outcomeWritten = true;
   Json line = JsonOutcome(OutcomeName(a.outcome), a.message, ExitStatusOf(a.outcome));
   line["blocks_acknowledged"] = a.blocksAcknowledged;
   line["duration_ms"] = a.durationMs;
+  // With --json the same-version question is never asked, so this outcome is
+  // always the declined one.
+  if (a.outcome == UpdateAttempt::Outcome::SameVersion) line["reason"] = kNotAskedWithJson;
   out << JsonLine(line) << std::flush;
 }

@@ -9,6 +9,10 @@
 #include "workflow/update_attempt.h"
 #include "workflow/update_recorder.h"
 
+// Why a --json run that met the same-version question declined it: --json
+// never waits for an answer.
+inline constexpr const char* kNotAskedWithJson = "no question is asked with --json; --yes installs the file anyway";
+
 // `update --json`: one JSON object a line on `out` for each step the run
 // reaches (connected, camera, file, progress at each percent, outcome).
 // Every call is passed on to `next` first (the history), so the record is
@@ -27,11 +31,18 @@ class JsonUpdateEvents final : public UpdateRecorder {
   // owned, may be null (no list).
   const SumsListing* sums = nullptr;
 
+  // The program ends at once (`why`: "Ended by SIGTERM."): the outcome line
+  // of a run stopped before it began, unless an outcome line was written.
+  void Stopped(const std::string& why);
+
  private:
+  void Outcome(const UpdateAttempt& attempt);
+
   std::ostream& out;
   UpdateRecorder* next;
   std::function<std::string(const std::string&)> deviceOf;
   int lastPercent = -1;
+  bool outcomeWritten = false;
 };
 
 // The exit status that an outcome stands for (as the terminal program ends).

@@ -143,11 +143,12 @@ TEST_P(CliDigest, CheckJson) {
   const DigestCase& c = GetParam();
   const Result result = RunProgram(Args({"check", "--json", path}));
   EXPECT_EQ(result.status, c.checkStatus) << result.err;
+  const std::vector<Json> lines = JsonLines(result.out);
   if (c.checkStatus == 64) {
-    EXPECT_EQ(result.out, "");
+    ASSERT_EQ(Events(lines), (Strings{"outcome"})) << result.out;
+    EXPECT_EQ(lines[0].value("outcome", ""), "usage-error");
     return;
   }
-  const std::vector<Json> lines = JsonLines(result.out);
   ASSERT_EQ(Events(lines), (Strings{"file", "outcome"})) << result.out;
   const Json& file = lines[0];
   EXPECT_EQ(JsonFlagMember(file, "ok"), c.checkStatus == 0);

@@ -5,10 +5,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,79 +22,15 @@
 
 #include "platform/port_lock.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/port_holders.h"
 #include "tests/simproc/sim_process.h"
 #include "tests/support/test_lock_dir.h"
 #include "tests/workflow/temp_files.h"
 #include "workflow/json_line.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string LockFileOf(const std::string& device) {
-  return UseTestLockDir() + "/" + LockFileName(fs::canonical(device).string());
-}
-
-// Another program with a lock file on the port: a `sleep` we start and kill.
-class LockingProgram {
- public:
-  explicit LockingProgram(const std::string& device) : file(LockFileOf(device)) {
-    char sleep[] = "sleep", sixty[] = "60";
-    char* argv[] = {sleep, sixty, nullptr};
-    if (posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) pid = -1;
-    std::ofstream(file) << "      " << pid << "\n";
-  }
-  ~LockingProgram() { Stop(); }
-  void Stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  pid_t Pid() const { return pid; }
-  const std::string file;
-
- private:
-  pid_t pid = -1;
-};
-
-// Another program that holds the port open, exclusive and flock()ed, without
-// a lock file (as root, only the flock keeps us out).
-class HoldingProgram {
- public:
-  static constexpr const char* kName = "cam-holder";
-  explicit HoldingProgram(const std::string& device) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      ::close(ready[0]);
-      prctl(PR_SET_NAME, kName);
-      const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-      const bool held = fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-      const char answer = held ? 'y' : 'n';
-      (void)!::write(ready[1], &answer, 1);
-      for (;;) pause();
-    }
-    ::close(ready[1]);
-    char answer = 'n';
-    holding = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-    ::close(ready[0]);
-  }
-  ~HoldingProgram() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  bool Holding() const { return holding; }
-  pid_t Pid() const { return pid; }
-
- private:
-  pid_t pid = -1;
-  bool holding = false;
-};
 
 // The slave's settings, as an open of our own reads them.
 bool SlaveSettings(const std::string& device, termios2& settings) {

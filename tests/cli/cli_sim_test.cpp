@@ -195,7 +195,11 @@ TEST_F(CliAgainstSim, UpdateJsonSameVersionDeclined) {
   ASSERT_EQ(Events(lines), (Strings{"connected", "camera", "file", "outcome"})) << result.out;
   EXPECT_EQ(lines[3].value("outcome", ""), "same-version");
   EXPECT_EQ(JsonNumberMember(lines[3], "exit_status"), 3);
-  EXPECT_NE(result.err.find("Continue? [y/N]"), std::string::npos) << "the question is asked on standard error";
+  EXPECT_EQ(lines[3].value("reason", ""), "no question is asked with --json; --yes installs the file anyway");
+  EXPECT_EQ(result.err.find("Continue? [y/N]"), std::string::npos) << "no question is asked with --json";
+  EXPECT_NE(result.err.find("Selected firmware matches camera version.\nQuit: "), std::string::npos) << result.err;
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_EQ(sim.Summary().Commands(0xAE), 1) << "the connection is ended";
 }
 
 // History: newest last, a damaged line skipped with its number (and left in
