@@ -46,10 +46,10 @@ class JsonUpdateEvents final : public UpdateRecorder {
 };
 
 // The exit status that an outcome stands for (as the terminal program ends).
-int ExitStatusOf(UpdateAttempt::Outcome outcome);
+[[nodiscard]] int ExitStatusOf(UpdateAttempt::Outcome outcome);
 
 // The closing object of every --json command; a command adds its own
 // members after these.
-Json JsonOutcome(const std::string& outcome, const std::string& message, int exitStatus);
+[[nodiscard]] Json JsonOutcome(const std::string& outcome, const std::string& message, int exitStatus);
 // The same as a line.
-std::string JsonOutcomeLine(const std::string& outcome, const std::string& message, int exitStatus);
+[[nodiscard]] std::string JsonOutcomeLine(const std::string& outcome, const std::string& message, int exitStatus);

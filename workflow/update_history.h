@@ -87,7 +87,7 @@ bool ReadHistory(HistoryStore& store, std::vector<HistoryRecord>& records, std::
 void AddRecordMembers(Json& line, const HistoryRecord& record);
 
 // One record from a parsed line; false when a required member is missing.
-bool RecordFromJson(const Json& object, HistoryRecord& record, std::string& why);
+[[nodiscard]] bool RecordFromJson(const Json& object, HistoryRecord& record, std::string& why);
 
 // Where a camera is attached: its port, the device behind it and the
 // adapter's USB serial number (the last two may be empty).
