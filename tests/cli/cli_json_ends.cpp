@@ -132,18 +132,17 @@ void ExpectOnlyJsonAndOneOutcome(const JsonEnd& c, int status, const std::string
   EXPECT_EQ((out + err).find("[y/N]"), std::string::npos) << "no question is asked with --json:\n" << err;
 }
 
-class CliJsonEnd : public ::testing::TestWithParam<JsonEnd> {
+class CliJsonEnd : public CliRunnerTest<JsonEnd> {
  protected:
   void SetUp() override {
-    const std::string why = runner->Unavailable();
-    if (!why.empty()) GTEST_SKIP() << why;
+    CliRunnerTest::SetUp();
+    if (IsSkipped()) return;
     UseTestLockDir();
     dir.Write("good.fw", FirmwareBytes("0102"));
     dir.Write("same.fw", FirmwareBytes("0105"));
     dir.Write("short.fw", FirmwareBytes("0102", firmware_file::kFileSize - 1));
     std::filesystem::create_directory(dir.Path("folder"));
   }
-  void TearDown() override { runner->CleanUp(); }
 
   std::string Arg(const std::string& arg) const {
     if (arg == "@port") return port;
@@ -163,11 +162,6 @@ class CliJsonEnd : public ::testing::TestWithParam<JsonEnd> {
     }
     return false;
   }
-
-  std::unique_ptr<CliRunner> runner = MakeCliRunner();
-  TempDir dir;
-  SimProcess sim;
-  std::string port;
 };
 
 TEST_P(CliJsonEnd, OnlyJsonLinesAndOneOutcomeLast) {
