@@ -13,15 +13,18 @@
 // --markdown the section of bench/RESULTS.md.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "platform/history_file_store.h"
 #include "platform/system_history_store.h"
+#include "workflow/json_line.h"
 #include "workflow/update_attempt.h"
 #include "workflow/update_history.h"
 
@@ -150,10 +153,18 @@ int main(int argc, char** argv) {
                 Quantile(appends, 0.99), maxMs, Mean(flushes), *std::max_element(flushes.begin(), flushes.end()));
     return 0;
   }
-  std::printf("{\"bench\":\"history-append\",\"records\":%d,\"record_bytes\":%zu,\"append_mean_ms\":%.3f,"
-              "\"append_p50_ms\":%.3f,\"append_p99_ms\":%.3f,\"append_max_ms\":%.3f,\"flush_mean_ms\":%.3f,"
-              "\"flush_max_ms\":%.3f}\n",
-              records, line.size(), Mean(appends), Quantile(appends, 0.5), Quantile(appends, 0.99), maxMs,
-              Mean(flushes), *std::max_element(flushes.begin(), flushes.end()));
+  // Milliseconds to the microsecond, as the table shows them.
+  const auto ms = [](double value) { return std::round(value * 1000) / 1000; };
+  std::fputs(JsonLine(Json{{"bench", "history-append"},
+                           {"records", records},
+                           {"record_bytes", line.size()},
+                           {"append_mean_ms", ms(Mean(appends))},
+                           {"append_p50_ms", ms(Quantile(appends, 0.5))},
+                           {"append_p99_ms", ms(Quantile(appends, 0.99))},
+                           {"append_max_ms", ms(maxMs)},
+                           {"flush_mean_ms", ms(Mean(flushes))},
+                           {"flush_max_ms", ms(*std::max_element(flushes.begin(), flushes.end()))}})
+                 .c_str(),
+             stdout);
   return 0;
 }

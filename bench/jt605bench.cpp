@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +36,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "camera/camera_link.h"
 #include "link/duration.h"
 #include "link/protocol.h"
 #include "platform/posix_serial_backend.h"
+#include "workflow/json_line.h"
 
 namespace {
 
@@ -124,18 +127,25 @@ class Sim {
   std::string summary;
 };
 
-int64_t JsonNumber(const std::string& json, const std::string& key) {
-  const std::string quoted = "\"" + key + "\":";
-  const size_t at = json.find(quoted);
-  return at == std::string::npos ? -1 : std::strtoll(json.c_str() + at + quoted.size(), nullptr, 10);
+// The simulator's summary, or a line of results; an empty object when the
+// text is none.
+Json Parsed(const std::string& text) {
+  Json object;
+  std::string why;
+  if (!ParseJsonLine(text, object, why)) return Json::object();
+  return object;
 }
+int64_t JsonNumber(const Json& json, const char* key) { return JsonNumberMember(json, key).value_or(-1); }
 // `totalKey` / `countKey` of a simulator record; 0 when nothing was counted.
-double MeanOf(const std::string& json, const std::string& totalKey, const std::string& countKey) {
+double MeanOf(const Json& json, const char* totalKey, const char* countKey) {
   const int64_t count = JsonNumber(json, countKey);
   return count > 0 ? double(JsonNumber(json, totalKey)) / double(count) : 0.0;
 }
-bool JsonTrue(const std::string& json, const std::string& key) {
-  return json.find("\"" + key + "\":true") != std::string::npos;
+bool JsonTrue(const Json& json, const char* key) { return JsonFlagMember(json, key).value_or(false); }
+// A figure as the results show it: `digits` after the point.
+double Rounded(double value, int digits) {
+  const double scale = std::pow(10.0, digits);
+  return std::round(value * scale) / scale;
 }
 
 // ---- Protocol floors -------------------------------------------------------
@@ -175,7 +185,7 @@ double OverlappedLineMs(bool scan) {
   return (timedOut * static_cast<double>(protocol::kHandshakeSize) + 1) * byteMs;
 }
 
-Floor FloorOf(const std::string& record, bool scan, bool paced) {
+Floor FloorOf(const Json& record, bool scan, bool paced) {
   Floor f;
   const int64_t commands = JsonNumber(record, "commands_total");
   // Every command after Connect's leaves no earlier than 100 ms after the
@@ -189,14 +199,21 @@ Floor FloorOf(const std::string& record, bool scan, bool paced) {
   return f;
 }
 
+// One line of results: the common figures, then the run's own (`extra`).
 void PrintResult(const char* what, double wallS, const Floor& floor, double cpuS, long maxRssKb,
-                 const std::string& extra) {
-  std::printf(
-      "{\"bench\":\"%s\",\"wall_s\":%.3f,\"floor_s\":%.3f,\"floor_pauses_s\":%.3f,\"floor_line_s\":%.3f,"
-      "\"floor_camera_s\":%.3f,\"ratio\":%.4f,\"cpu_s\":%.3f,\"cpu_share\":%.5f,\"max_rss_mb\":%.1f%s}\n",
-      what, wallS, floor.Total() / 1000, floor.pausesMs / 1000, floor.lineMs / 1000, floor.cameraMs / 1000,
-      floor.Total() > 0 ? wallS * 1000 / floor.Total() : 0.0, cpuS, wallS > 0 ? cpuS / wallS : 0.0,
-      maxRssKb / 1024.0, extra.c_str());
+                 const Json& extra = Json::object()) {
+  Json line{{"bench", what},
+            {"wall_s", Rounded(wallS, 3)},
+            {"floor_s", Rounded(floor.Total() / 1000, 3)},
+            {"floor_pauses_s", Rounded(floor.pausesMs / 1000, 3)},
+            {"floor_line_s", Rounded(floor.lineMs / 1000, 3)},
+            {"floor_camera_s", Rounded(floor.cameraMs / 1000, 3)},
+            {"ratio", Rounded(floor.Total() > 0 ? wallS * 1000 / floor.Total() : 0.0, 4)},
+            {"cpu_s", Rounded(cpuS, 3)},
+            {"cpu_share", Rounded(wallS > 0 ? cpuS / wallS : 0.0, 5)},
+            {"max_rss_mb", Rounded(maxRssKb / 1024.0, 1)}};
+  line.update(extra);
+  std::fputs(JsonLine(line).c_str(), stdout);
   std::fflush(stdout);
 }
 
@@ -261,34 +278,31 @@ int BenchDownload(const std::string& program, bool realtime, bool desktop, bool 
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const double wall = Seconds(SteadyClock::now() - start);
-  const std::string record = sim.Stop();
+  const Json record = Parsed(sim.Stop());
   std::remove(firmware.c_str());
   const TraceSplit split = traced ? SplitTrace(trace) : TraceSplit{};
   std::remove(trace.c_str());
 
   const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   const Floor floor = FloorOf(record, false, realtime);
+  Json extra{{"exit", exitStatus},
+             {"installed", JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed")},
+             {"blocks", JsonNumber(record, "blocks_stored")},
+             {"commands", JsonNumber(record, "commands_total")},
+             {"gap_violations", JsonNumber(record, "gap_violations")},
+             {"min_gap_us", JsonNumber(record, "min_gap_us")},
+             // The mean of the gaps the protocol requires at their minimum:
+             // the transfer's. The connection's lie inside its longer
+             // pauses and would raise the mean by what the protocol asks
+             // there, not by what the host adds.
+             {"mean_gap_us", Rounded(MeanOf(record, "transfer_gap_total_us", "transfer_gaps_checked"), 1)},
+             {"mean_gap_all_us", Rounded(MeanOf(record, "gap_total_us", "gaps_checked"), 1)}};
   // The host's own overhead: its spans less the pauses it must make.
-  char splitText[160] = "";
   if (split.valid) {
-    std::snprintf(splitText, sizeof splitText, ",\"host_spans_s\":%.3f,\"host_overhead_s\":%.3f,\"camera_spans_s\":%.3f",
-                  split.hostMs / 1000, (split.hostMs - floor.pausesMs) / 1000, split.cameraMs / 1000);
+    extra["host_spans_s"] = Rounded(split.hostMs / 1000, 3);
+    extra["host_overhead_s"] = Rounded((split.hostMs - floor.pausesMs) / 1000, 3);
+    extra["camera_spans_s"] = Rounded(split.cameraMs / 1000, 3);
   }
-  char extra[512];
-  std::snprintf(extra, sizeof extra,
-                ",\"exit\":%d,\"installed\":%s,\"blocks\":%lld,\"commands\":%lld,\"gap_violations\":%lld,"
-                "\"min_gap_us\":%lld,\"mean_gap_us\":%.1f,\"mean_gap_all_us\":%.1f%s",
-                exitStatus, JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed") ? "true" : "false",
-                static_cast<long long>(JsonNumber(record, "blocks_stored")),
-                static_cast<long long>(JsonNumber(record, "commands_total")),
-                static_cast<long long>(JsonNumber(record, "gap_violations")),
-                static_cast<long long>(JsonNumber(record, "min_gap_us")),
-                // The mean of the gaps the protocol requires at their minimum:
-                // the transfer's. The connection's lie inside its longer
-                // pauses and would raise the mean by what the protocol asks
-                // there, not by what the host adds.
-                MeanOf(record, "transfer_gap_total_us", "transfer_gaps_checked"),
-                MeanOf(record, "gap_total_us", "gaps_checked"), splitText);
   std::string name = desktop ? (realtime ? "desktop-realtime" : "desktop-unpaced")
                              : (realtime ? "download-realtime" : "download-unpaced");
   if (traced) name += "-traced";
@@ -363,21 +377,20 @@ int BenchWineDownload(const std::string& exe, const std::string& slot, bool real
   wait4(child, &status, 0, &usage);
   const double wall = Seconds(SteadyClock::now() - start);
   const double wineCpu = PrefixCpuSeconds(prefix) - wineBefore;
-  const std::string record = sim.Stop();
+  const Json record = Parsed(sim.Stop());
   std::remove(firmware.c_str());
   std::remove(link.c_str());
 
   const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   const Floor floor = FloorOf(record, false, realtime);
   const double programCpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  char extra[512];
-  std::snprintf(extra, sizeof extra,
-                ",\"exit\":%d,\"installed\":%s,\"blocks\":%lld,\"gap_violations\":%lld,\"min_gap_us\":%lld,"
-                "\"program_cpu_s\":%.3f,\"wine_cpu_s\":%.3f",
-                exitStatus, JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed") ? "true" : "false",
-                static_cast<long long>(JsonNumber(record, "blocks_stored")),
-                static_cast<long long>(JsonNumber(record, "gap_violations")),
-                static_cast<long long>(JsonNumber(record, "min_gap_us")), programCpu, wineCpu);
+  const Json extra{{"exit", exitStatus},
+                   {"installed", JsonTrue(record, "check_matched") && JsonTrue(record, "end_completed")},
+                   {"blocks", JsonNumber(record, "blocks_stored")},
+                   {"gap_violations", JsonNumber(record, "gap_violations")},
+                   {"min_gap_us", JsonNumber(record, "min_gap_us")},
+                   {"program_cpu_s", Rounded(programCpu, 3)},
+                   {"wine_cpu_s", Rounded(wineCpu, 3)}};
   PrintResult(realtime ? "wine-download-realtime" : "wine-download-unpaced", wall, floor, programCpu + wineCpu,
               usage.ru_maxrss, extra);
   return exitStatus == 0 ? 0 : 1;
@@ -407,15 +420,13 @@ int BenchConnect(bool scan) {
   getrusage(RUSAGE_SELF, &after);
   const int16_t result = link.GetUserResult();
   static_cast<void>(link.ClosePort());  // always Ok
-  const std::string record = sim.Stop();
+  const Json record = Parsed(sim.Stop());
 
   const double cpu = Seconds(after.ru_utime) - Seconds(before.ru_utime) + Seconds(after.ru_stime) -
                      Seconds(before.ru_stime);
-  char extra[128];
-  std::snprintf(extra, sizeof extra, ",\"result\":%d,\"answered_at_once\":%d,\"commands\":%lld", result,
-                answeredAtOnce, static_cast<long long>(JsonNumber(record, "commands_total")));
   PrintResult(scan ? "connect-auto" : "connect-named", wall, FloorOf(record, scan, true), cpu, after.ru_maxrss,
-              extra);
+              Json{{"result", result}, {"answered_at_once", answeredAtOnce},
+                   {"commands", JsonNumber(record, "commands_total")}});
   return result == 0 ? 0 : 1;
 }
 
@@ -448,21 +459,13 @@ int BenchDesktop(const std::string& program) {
   wait4(child, &status, 0, &usage);
   sim.Stop();
   PrintResult("desktop-startup", wall, Floor{}, Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
-              usage.ru_maxrss > peakKb ? usage.ru_maxrss : peakKb, "");
+              usage.ru_maxrss > peakKb ? usage.ru_maxrss : peakKb);
   return 0;
 }
 
-double JsonReal(const std::string& json, const std::string& key) {
-  const std::string quoted = "\"" + key + "\":";
-  const size_t at = json.find(quoted);
-  return at == std::string::npos ? -1 : std::strtod(json.c_str() + at + quoted.size(), nullptr);
-}
-std::string JsonText(const std::string& json, const std::string& key) {
-  const std::string quoted = "\"" + key + "\":\"";
-  const size_t at = json.find(quoted);
-  if (at == std::string::npos) return std::string();
-  const size_t from = at + quoted.size();
-  return json.substr(from, json.find('"', from) - from);
+double JsonReal(const Json& json, const char* key) {
+  const auto member = json.find(key);
+  return member != json.end() && member->is_number() ? member->get<double>() : -1;
 }
 
 // The results of `file` (one JSON line per run) as a Markdown table, each
@@ -478,13 +481,14 @@ int PrintTable(const std::string& file) {
   // most 0.2 ms more.
   constexpr double kGapMinMs = 100.0, kGapMeanMs = 100.2;
   std::ifstream in(file);
-  std::string line;
   std::printf("| run | wall s | floor s | wall/floor | host overhead s | CPU s | CPU/wall | peak MB | gap min / mean ms | outcome |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
   bool allMet = true;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] != '{') continue;
-    const std::string bench = JsonText(line, "bench");
+  for (std::string text; std::getline(in, text);) {
+    Json line;
+    std::string why;
+    if (!ParseJsonLine(text, line, why)) continue;  // what else the file holds
+    const std::string bench = JsonTextMember(line, "bench").value_or("");
     const bool desktop = bench == "desktop-startup";
     const bool desktopRun = bench.rfind("desktop-", 0) == 0 && !desktop;
     const bool traced = bench.find("-traced") != std::string::npos;
@@ -517,10 +521,10 @@ int PrintTable(const std::string& file) {
     char floorText[32] = "-";
     if (!desktop) std::snprintf(floorText, sizeof floorText, "%.2f", JsonReal(line, "floor_s"));
     char overheadText[32] = "-";
-    if (line.find("\"host_overhead_s\"") != std::string::npos)
+    if (line.contains("host_overhead_s"))
       std::snprintf(overheadText, sizeof overheadText, "%.2f", JsonReal(line, "host_overhead_s"));
     char gapText[64] = "-";
-    if (line.find("\"mean_gap_us\"") != std::string::npos) {
+    if (line.contains("mean_gap_us")) {
       const double minMs = JsonReal(line, "min_gap_us") / 1000, meanMs = JsonReal(line, "mean_gap_us") / 1000;
       std::snprintf(gapText, sizeof gapText, "%.3f / %.3f%s", minMs, meanMs,
                     download ? mark(minMs >= kGapMinMs && meanMs <= kGapMeanMs) : "");

@@ -36,22 +36,34 @@ bool ParsePort(const std::string& value, CliOptions& options, std::string& error
   return false;
 }
 
-ParsedCommandLine Fail(std::string error) { return ParsedCommandLine{std::nullopt, std::move(error)}; }
+// Whether the line asks for JSON, read before (and whatever) the rest of it
+// is understood: also "--json=yes", which is refused, wanted JSON.
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--json" || arg.rfind("--json=", 0) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  const bool json = AsksForJson(args);
+  const auto fail = [json](std::string error) { return ParsedCommandLine{std::nullopt, std::move(error), json}; };
   CliOptions options;
   // --help and --version answer whatever else the line holds.
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
       options.command = CliOptions::Command::Help;
-      return ParsedCommandLine{options, ""};
+      options.json = json;
+      return ParsedCommandLine{options, "", json};
     }
     if (arg == "--version") {
       options.command = CliOptions::Command::Version;
-      return ParsedCommandLine{options, ""};
+      options.json = json;
+      return ParsedCommandLine{options, "", json};
     }
   }
   std::vector<std::string> operands;
@@ -75,33 +87,33 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     };
 
     if (arg == "--port") {
-      if (!takeValue()) return Fail("--port needs a value");
+      if (!takeValue()) return fail("--port needs a value");
       std::string error;
-      if (!ParsePort(value, options, error)) return Fail(error);
+      if (!ParsePort(value, options, error)) return fail(error);
     } else if (arg == "--trace") {
-      if (!takeValue() || value.empty()) return Fail("--trace needs a file name");
+      if (!takeValue() || value.empty()) return fail("--trace needs a file name");
       options.traceFile = value;
     } else if (arg == "--sha256") {
-      if (!takeValue()) return Fail("--sha256 needs a value");
+      if (!takeValue()) return fail("--sha256 needs a value");
       const std::optional<std::string> sha256 = ParseSha256Text(value);
-      if (!sha256) return Fail("--sha256: expected 64 hexadecimal digits, got \"" + value + "\"");
+      if (!sha256) return fail("--sha256: expected 64 hexadecimal digits, got \"" + value + "\"");
       options.sha256 = *sha256;
     } else if (arg == "--json") {
-      if (hasValue) return Fail("--json takes no value");
+      if (hasValue) return fail("--json takes no value");
       options.json = true;
     } else if (arg == "--yes" || arg == "-y") {
-      if (hasValue) return Fail("--yes takes no value");
+      if (hasValue) return fail("--yes takes no value");
       options.yes = true;
     } else if (arg == "--") {
       for (++i; i < args.size(); ++i) operands.push_back(args[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail("unknown option " + args[i]);
+      return fail("unknown option " + args[i]);
     } else {
       operands.push_back(arg);
     }
   }
 
-  if (operands.empty()) return Fail("no command given");
+  if (operands.empty()) return fail("no command given");
   const std::string command = operands.front();
   operands.erase(operands.begin());
   if (command == "update") {
@@ -115,34 +127,34 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } else if (command == "history") {
     options.command = CliOptions::Command::History;
   } else {
-    return Fail("unknown command \"" + command + "\"");
+    return fail("unknown command \"" + command + "\"");
   }
 
   if (!options.sha256.empty() && options.command != CliOptions::Command::Update &&
       options.command != CliOptions::Command::Check) {
-    return Fail(command + ": --sha256 goes with a firmware file (check, update)");
+    return fail(command + ": --sha256 goes with a firmware file (check, update)");
   }
   if (options.command == CliOptions::Command::Ports) {
-    if (!operands.empty()) return Fail("ports: unexpected argument \"" + operands.front() + "\"");
+    if (!operands.empty()) return fail("ports: unexpected argument \"" + operands.front() + "\"");
     if (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())
-      return Fail("ports: takes no options");
-    return ParsedCommandLine{options, ""};
+      return fail("ports: takes no options");
+    return ParsedCommandLine{options, "", json};
   }
   const bool needsFile =
       options.command != CliOptions::Command::Info && options.command != CliOptions::Command::History;
-  if (needsFile && operands.empty()) return Fail(command + ": no firmware file given");
-  if (operands.size() > (needsFile ? 1u : 0u)) return Fail(command + ": unexpected argument \"" + operands.back() + "\"");
+  if (needsFile && operands.empty()) return fail(command + ": no firmware file given");
+  if (operands.size() > (needsFile ? 1u : 0u)) return fail(command + ": unexpected argument \"" + operands.back() + "\"");
   if (needsFile) options.firmwareFile = operands.front();
   if (options.command == CliOptions::Command::Check &&
       (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())) {
-    return Fail("check: takes no camera options, only FILE.fw");
+    return fail("check: takes no camera options, only FILE.fw");
   }
   if (options.command == CliOptions::Command::History &&
       (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())) {
-    return Fail("history: takes no camera options");
+    return fail("history: takes no camera options");
   }
-  if (options.command == CliOptions::Command::Info && options.yes) return Fail("info: --yes has no question to answer");
-  return ParsedCommandLine{options, ""};
+  if (options.command == CliOptions::Command::Info && options.yes) return fail("info: --yes has no question to answer");
+  return ParsedCommandLine{options, "", json};
 }
 
 std::string SynopsisText() {
@@ -172,8 +184,9 @@ std::string UsageText() {
          system.portOption +
          "  --yes        answer yes when the camera already has the file's version\n"
          "  --trace F    write every byte on the line, with time stamps, to F\n"
-         "  --json       one JSON object a line on standard output (messages go to\n"
-         "               standard error); the exit status is the same\n"
+         "  --json       one JSON object a line on standard output, the last one the\n"
+         "               outcome (messages go to standard error, and no question is\n"
+         "               asked); the exit status is the same\n"
          "  --sha256 H   refuse FILE.fw unless its SHA-256 is H (64 hex digits)\n"
          "\n"
          "A SHA256SUMS file beside FILE.fw (as sha256sum writes it) that lists it\n"

@@ -25,6 +25,9 @@ struct CliOptions {
 struct ParsedCommandLine {
   std::optional<CliOptions> options;  // none: a usage error
   std::string error;                  // why not, for standard error
+  // --json was given, also on a line that is refused: the usage error is
+  // then told as a JSON outcome too.
+  bool json = false;
 };
 
 // Parses the arguments after the program name.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "camera/camera_link.h"
 #include "camera/firmware_checksum.h"
@@ -181,20 +182,19 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
   char version[4];
   CameraVersionCharacters(summary.firmwareDigits, version);
   if (options.json) {
-    JsonLine line;
-    line.Text("event", "camera")
-        .Text("port", "COM" + std::to_string(port))
-        .Text("device", ResolveComPort(port).value_or(""))
-        .Text("camera_id", text)
-        .Text("camera_version", ShownVersion(version))
-        .Text("clock", TimeText(summary.time));
     // A count the camera marks as not valid is null.
-    if (summary.primaryCount < 0) line.Null("primary_count");
-    else line.Number("primary_count", summary.primaryCount);
-    if (summary.selectedCount < 0) line.Null("selected_count");
-    else line.Number("selected_count", summary.selectedCount);
-    line.Number("picture_width", summary.imageWidth).Number("picture_height", summary.imageHeight);
-    out << line.Line() << JsonOutcomeLine("ok", "", 0);
+    const auto count = [](int16_t value) { return value < 0 ? Json() : Json(value); };
+    out << JsonLine(Json{{"event", "camera"},
+                         {"port", "COM" + std::to_string(port)},
+                         {"device", ResolveComPort(port).value_or("")},
+                         {"camera_id", std::string(text)},
+                         {"camera_version", ShownVersion(version)},
+                         {"clock", TimeText(summary.time)},
+                         {"primary_count", count(summary.primaryCount)},
+                         {"selected_count", count(summary.selectedCount)},
+                         {"picture_width", summary.imageWidth},
+                         {"picture_height", summary.imageHeight}})
+        << JsonOutcomeLine("ok", "", 0);
     return 0;
   }
   out << "Port: COM" << port << "\n"
@@ -220,14 +220,19 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
   const FileDigests digests = PublishedDigests(options, err);
   int32_t size = 0;
   std::unique_ptr<FirmwareImage> image = FirmwareImage::Load(options.firmwareFile, &size);
-  const auto fileLine = [&](bool ok) {
-    return JsonLine().Text("event", "file").Text("file", options.firmwareFile).Flag("ok", ok);
+  // The file line: null version and check value until the file passed.
+  const auto fileLine = [&](bool ok, Json version = Json(), Json checkValue = Json()) {
+    return Json{{"event", "file"},
+                {"file", options.firmwareFile},
+                {"ok", ok},
+                {"file_version", std::move(version)},
+                {"check_value", std::move(checkValue)}};
   };
   if (!image) {
     if (options.json) {
-      JsonLine line = fileLine(false).Null("file_version").Null("check_value");
+      Json line = fileLine(false);
       AddDigestMembers(line, "", digests.sums);
-      out << line.Line()
+      out << JsonLine(line)
           << JsonOutcomeLine("file-unreadable", LoadString(strings::kFileReadError), cli_exit::kUnreadable);
     }
     err << LoadString(strings::kFileReadError) << " (" << options.firmwareFile << ")\n";
@@ -237,10 +242,10 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
   const FirmwareFileCheck check = CheckFirmwareFile(controller, *image, size, &digests.check);
   if (!check.Good()) {
     if (options.json) {
-      JsonLine line = fileLine(false).Null("file_version").Null("check_value");
+      Json line = fileLine(false);
       AddDigestMembers(line, check.sha256, digests.sums);
-      out << line.Text("problem", check.problem).Line()
-          << JsonOutcomeLine("wrong-file", WrongFileLine(), cli_exit::kWrongFile);
+      line["problem"] = check.problem;
+      out << JsonLine(line) << JsonOutcomeLine("wrong-file", WrongFileLine(), cli_exit::kWrongFile);
     }
     err << WrongFileLine() << " (" << check.problem << ")\n";
     return cli_exit::kWrongFile;
@@ -251,11 +256,9 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
     checksum.Fold(image->Image() + static_cast<size_t>(block) * protocol::kFirmwareBlockSize);
   }
   if (options.json) {
-    JsonLine line = fileLine(true)
-                        .Text("file_version", ShownVersion(check.version))
-                        .Text("check_value", CheckValueText(checksum.Value()));
+    Json line = fileLine(true, ShownVersion(check.version), CheckValueText(checksum.Value()));
     AddDigestMembers(line, check.sha256, digests.sums);
-    out << line.Line() << JsonOutcomeLine("ok", "", 0);
+    out << JsonLine(line) << JsonOutcomeLine("ok", "", 0);
     return 0;
   }
   out << LoadString(strings::kFirmwareVersionLabel) << ": " << ShownVersion(check.version) << "\n"
@@ -276,10 +279,9 @@ int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostre
   for (const HistoryRecord& r : records) {
     const UpdateAttempt& a = r.attempt;
     if (options.json) {
-      JsonLine line;
-      line.Text("event", "record");
+      Json line{{"event", "record"}};
       AddRecordMembers(line, r);
-      out << line.Line();
+      out << JsonLine(line);
       continue;
     }
     std::string message = a.message;
@@ -305,14 +307,10 @@ int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostre
         << protocol::kFirmwareBlocks << "  duration " << ProgressDisplay::Duration(a.durationMs) << "\n";
   }
   if (options.json) {
-    out << JsonLine()
-               .Text("event", "outcome")
-               .Text("outcome", "ok")
-               .Text("message", "")
-               .Number("exit_status", 0)
-               .Number("records", static_cast<int64_t>(records.size()))
-               .Number("skipped", static_cast<int64_t>(warnings.size()))
-               .Line();
+    Json line = JsonOutcome("ok", "", 0);
+    line["records"] = records.size();
+    line["skipped"] = warnings.size();
+    out << JsonLine(line);
   } else if (records.empty()) {
     err << "No update has been recorded in " << store.Location() << ".\n";
   }

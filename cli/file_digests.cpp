@@ -2,8 +2,7 @@
 #include "cli/file_digests.h"
 
 #include <algorithm>
-
-#include "workflow/json_line.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -39,9 +38,8 @@ std::string Sha256Line(const std::string& sha256, const DigestCheck& check) {
   return line + (sources.empty() ? "\n" : ")\n");
 }
 
-void AddDigestMembers(JsonLine& line, const std::string& sha256, const SumsListing& sums) {
-  if (sha256.empty()) line.Null("sha256");
-  else line.Text("sha256", sha256);
-  if (const char* state = SumsStateName(sums.state)) line.Text("sha256sums", state);
-  else line.Null("sha256sums");
+void AddDigestMembers(Json& line, const std::string& sha256, const SumsListing& sums) {
+  line["sha256"] = sha256.empty() ? Json() : Json(sha256);
+  const char* state = SumsStateName(sums.state);
+  line["sha256sums"] = state ? Json(state) : Json();
 }

@@ -5,9 +5,8 @@
 
 #include "cli/cli_options.h"
 #include "workflow/firmware_check.h"
+#include "workflow/json_line.h"
 #include "workflow/sha256_sums.h"
-
-class JsonLine;
 
 // The digests published for the file of `check` and `update`: the one given
 // with --sha256 and those of the SHA256SUMS beside the file.
@@ -26,4 +25,4 @@ std::string Sha256Line(const std::string& sha256, const DigestCheck& check);
 
 // The file line's members: `sha256` (null when not computed) and
 // `sha256sums` (what the list says of the file; null without a list).
-void AddDigestMembers(JsonLine& line, const std::string& sha256, const SumsListing& sums);
+void AddDigestMembers(Json& line, const std::string& sha256, const SumsListing& sums);

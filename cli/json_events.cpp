@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cli/json_events.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "camera/camera_link.h"
 #include "cli/cli_options.h"
 #include "cli/file_digests.h"
-#include "workflow/json_line.h"
 
 int ExitStatusOf(UpdateAttempt::Outcome outcome) {
   using Outcome = UpdateAttempt::Outcome;
@@ -26,13 +25,12 @@ int ExitStatusOf(UpdateAttempt::Outcome outcome) {
   return cli_exit::kNotFound;
 }
 
+Json JsonOutcome(const std::string& outcome, const std::string& message, int exitStatus) {
+  return Json{{"event", "outcome"}, {"outcome", outcome}, {"message", message}, {"exit_status", exitStatus}};
+}
+
 std::string JsonOutcomeLine(const std::string& outcome, const std::string& message, int exitStatus) {
-  return JsonLine()
-      .Text("event", "outcome")
-      .Text("outcome", outcome)
-      .Text("message", message)
-      .Number("exit_status", exitStatus)
-      .Line();
+  return JsonLine(JsonOutcome(outcome, message, exitStatus));
 }
 
 JsonUpdateEvents::JsonUpdateEvents(std::ostream& out, UpdateRecorder* next,
@@ -45,34 +43,29 @@ void JsonUpdateEvents::Started(const UpdateAttempt& a) {
 
 void JsonUpdateEvents::Connected(const UpdateAttempt& a) {
   if (next) next->Connected(a);
-  out << JsonLine()
-             .Text("event", "connected")
-             .Text("port_chosen", a.portChosen)
-             .Text("port", a.port)
-             .Text("device", deviceOf ? deviceOf(a.port) : "")
-             .Line();
-  JsonLine camera;
-  camera.Text("event", "camera").Flag("status_read", !a.cameraVersion.empty());
-  if (a.cameraVersion.empty()) {
-    camera.Null("camera_id").Null("camera_version");
-  } else {
-    camera.Text("camera_id", a.cameraId).Text("camera_version", a.cameraVersion);
-  }
-  out << camera.Line() << std::flush;
+  out << JsonLine(Json{{"event", "connected"},
+                       {"port_chosen", a.portChosen},
+                       {"port", a.port},
+                       {"device", deviceOf ? deviceOf(a.port) : ""}});
+  const bool statusRead = !a.cameraVersion.empty();
+  out << JsonLine(Json{{"event", "camera"},
+                       {"status_read", statusRead},
+                       {"camera_id", statusRead ? Json(a.cameraId) : Json()},
+                       {"camera_version", statusRead ? Json(a.cameraVersion) : Json()}})
+      << std::flush;
 }
 
 void JsonUpdateEvents::FileChecked(const UpdateAttempt& a) {
   if (next) next->FileChecked(a);
-  JsonLine line;
-  line.Text("event", "file").Text("file", a.filePath).Flag("ok", a.fileChecked);
-  if (a.fileChecked) {
-    line.Text("file_version", a.fileVersion).Text("check_value", CheckValueText(static_cast<uint16_t>(a.checkValue)));
-  } else {
-    line.Null("file_version").Null("check_value");
-  }
+  const bool ok = a.fileChecked;
+  Json line{{"event", "file"},
+            {"file", a.filePath},
+            {"ok", ok},
+            {"file_version", ok ? Json(a.fileVersion) : Json()},
+            {"check_value", ok ? Json(CheckValueText(static_cast<uint16_t>(a.checkValue))) : Json()}};
   AddDigestMembers(line, a.fileSha256, sums ? *sums : SumsListing{});
-  if (!a.fileChecked && !a.fileProblem.empty()) line.Text("problem", a.fileProblem);
-  out << line.Line() << std::flush;
+  if (!ok && !a.fileProblem.empty()) line["problem"] = a.fileProblem;
+  out << JsonLine(line) << std::flush;
 }
 
 void JsonUpdateEvents::Progress(const UpdateAttempt& a, int kind, int percent) {
@@ -81,23 +74,30 @@ void JsonUpdateEvents::Progress(const UpdateAttempt& a, int kind, int percent) {
   if (kind != ReportStart && kind != ReportProgress) return;
   if (percent == lastPercent) return;
   lastPercent = percent;
-  out << JsonLine()
-             .Text("event", "progress")
-             .Number("percent", percent)
-             .Number("blocks_acknowledged", a.blocksAcknowledged)
-             .Line()
+  out << JsonLine(Json{{"event", "progress"}, {"percent", percent}, {"blocks_acknowledged", a.blocksAcknowledged}})
       << std::flush;
 }
 
 void JsonUpdateEvents::Finished(const UpdateAttempt& a) {
   if (next) next->Finished(a);
-  out << JsonLine()
-             .Text("event", "outcome")
-             .Text("outcome", OutcomeName(a.outcome))
-             .Text("message", a.message)
-             .Number("exit_status", ExitStatusOf(a.outcome))
-             .Number("blocks_acknowledged", a.blocksAcknowledged)
-             .Number("duration_ms", a.durationMs)
-             .Line()
-      << std::flush;
+  Outcome(a);
+}
+
+void JsonUpdateEvents::Stopped(const std::string& why) {
+  UpdateAttempt never;
+  never.outcome = UpdateAttempt::Outcome::Interrupted;
+  never.message = why;
+  Outcome(never);
+}
+
+void JsonUpdateEvents::Outcome(const UpdateAttempt& a) {
+  if (outcomeWritten) return;
+  outcomeWritten = true;
+  Json line = JsonOutcome(OutcomeName(a.outcome), a.message, ExitStatusOf(a.outcome));
+  line["blocks_acknowledged"] = a.blocksAcknowledged;
+  line["duration_ms"] = a.durationMs;
+  // With --json the same-version question is never asked, so this outcome is
+  // always the declined one.
+  if (a.outcome == UpdateAttempt::Outcome::SameVersion) line["reason"] = kNotAskedWithJson;
+  out << JsonLine(line) << std::flush;
 }

@@ -4,9 +4,14 @@
 #include <ostream>
 #include <string>
 
+#include "workflow/json_line.h"
 #include "workflow/sha256_sums.h"
 #include "workflow/update_attempt.h"
 #include "workflow/update_recorder.h"
+
+// Why a --json run that met the same-version question declined it: --json
+// never waits for an answer.
+inline constexpr const char* kNotAskedWithJson = "no question is asked with --json; --yes installs the file anyway";
 
 // `update --json`: one JSON object a line on `out` for each step the run
 // reaches (connected, camera, file, progress at each percent, outcome).
@@ -26,15 +31,25 @@ class JsonUpdateEvents final : public UpdateRecorder {
   // owned, may be null (no list).
   const SumsListing* sums = nullptr;
 
+  // The program ends at once (`why`: "Ended by SIGTERM."): the outcome line
+  // of a run stopped before it began, unless an outcome line was written.
+  void Stopped(const std::string& why);
+
  private:
+  void Outcome(const UpdateAttempt& attempt);
+
   std::ostream& out;
   UpdateRecorder* next;
   std::function<std::string(const std::string&)> deviceOf;
   int lastPercent = -1;
+  bool outcomeWritten = false;
 };
 
 // The exit status that an outcome stands for (as the terminal program ends).
-int ExitStatusOf(UpdateAttempt::Outcome outcome);
+[[nodiscard]] int ExitStatusOf(UpdateAttempt::Outcome outcome);
 
-// The closing line of every --json command.
-std::string JsonOutcomeLine(const std::string& outcome, const std::string& message, int exitStatus);
+// The closing object of every --json command; a command adds its own
+// members after these.
+[[nodiscard]] Json JsonOutcome(const std::string& outcome, const std::string& message, int exitStatus);
+// The same as a line.
+[[nodiscard]] std::string JsonOutcomeLine(const std::string& outcome, const std::string& message, int exitStatus);

@@ -2,11 +2,13 @@
 // jt605fw-cli: the update procedure in a terminal.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
@@ -24,6 +26,7 @@
 #include "platform/system_history_store.h"
 #include "platform/tracing_backend.h"
 #include "workflow/history_store.h"
+#include "workflow/json_line.h"
 #include "workflow/update_history.h"
 #include "workflow/utf8_path.h"
 
@@ -37,12 +40,16 @@ std::ofstream* traceStream = nullptr;
 // The update run under way: an interrupted run still leaves its record (and
 // with --json its outcome line).
 RunWatcher* runWatcher = nullptr;
+// With --json, the outcome line of a run that a stop ends at once, unless the
+// run has written one.
+std::function<void(const std::string& why)> stoppedOutcome;
 
-[[noreturn]] void QuitNow(int status) {
+[[noreturn]] void QuitNow(int status, const std::string& why) {
   // Nothing unwinds after this: close the port and remove the lock here.
   ReleaseOpenPort();
   ReleaseAllPortLocks();
-  if (runWatcher) runWatcher->Interrupted();
+  if (runWatcher) runWatcher->Interrupted(why);
+  if (stoppedOutcome) stoppedOutcome(why);
   std::cout.flush();
   std::cerr.flush();
   if (traceStream) traceStream->flush();
@@ -52,13 +59,18 @@ RunWatcher* runWatcher = nullptr;
 // While `info` waits on the line, Ctrl+C (and on POSIX SIGTERM and SIGHUP)
 // ends it at once.
 void InfoIdle() {
-  if (const char* name = console::Termination()) {
-    std::cerr << "Ended by " << name << ".\n";
-    QuitNow(cli_exit::kInterrupted);
-  }
-  if (console::Interrupts() == 0) return;
-  std::cerr << "Interrupted.\n";
-  QuitNow(cli_exit::kInterrupted);
+  std::string why;
+  if (const char* name = console::Termination()) why = std::string("Ended by ") + name + ".";
+  else if (console::Interrupts() != 0) why = "Interrupted.";
+  else return;
+  std::cerr << why << "\n";
+  QuitNow(cli_exit::kInterrupted, why);
+}
+
+// A run that ends before its command starts: with --json, its outcome line.
+int EndEarly(bool json, const char* outcome, const std::string& message, int status) {
+  if (json) std::cout << JsonOutcomeLine(outcome, message, status);
+  return status;
 }
 
 // The device behind "COM3", for the history and the JSON lines.
@@ -82,16 +94,21 @@ int main(int argc, char** argv) {
   if (!parsed.options) {
     std::cerr << "jt605fw-cli: " << parsed.error << "\n\n"
               << SynopsisText() << "Run 'jt605fw-cli --help' for the commands, options and exit statuses.\n";
-    return cli_exit::kUsage;
+    return EndEarly(parsed.json, "usage-error", parsed.error, cli_exit::kUsage);
   }
   const CliOptions& options = *parsed.options;
   switch (options.command) {
     case CliOptions::Command::Help:
-      std::cout << UsageText();
-      return 0;
+      // With --json the help is for a person reading standard error.
+      (options.json ? std::cerr : std::cout) << UsageText();
+      return EndEarly(options.json, "ok", "", 0);
     case CliOptions::Command::Version:
-      std::cout << "jt605fw-cli " << JT605FW_VERSION << "\n";
-      return 0;
+      if (options.json) {
+        std::cout << JsonLine(Json{{"event", "version"}, {"program", "jt605fw-cli"}, {"version", JT605FW_VERSION}});
+      } else {
+        std::cout << "jt605fw-cli " << JT605FW_VERSION << "\n";
+      }
+      return EndEarly(options.json, "ok", "", 0);
     case CliOptions::Command::Check:
       return RunCheckCommand(options, std::cout, std::cerr);
     case CliOptions::Command::Ports:
@@ -124,8 +141,9 @@ int main(int argc, char** argv) {
   if (!options.traceFile.empty()) {
     trace.open(PathFromUtf8(options.traceFile), std::ios::out | std::ios::trunc);
     if (!trace) {
-      std::cerr << "jt605fw-cli: cannot write the trace file " << options.traceFile << "\n";
-      return cli_exit::kUsage;
+      const std::string why = "cannot write the trace file " + options.traceFile;
+      std::cerr << "jt605fw-cli: " << why << "\n";
+      return EndEarly(options.json, "trace-unwritable", why, cli_exit::kUsage);
     }
     traceStream = &trace;
     tracing = std::make_unique<TracingBackend>(*system, trace);
@@ -135,6 +153,11 @@ int main(int argc, char** argv) {
   console::CatchInterrupts();
   int status = 0;
   if (options.command == CliOptions::Command::Info) {
+    if (options.json) {
+      stoppedOutcome = [](const std::string& why) {
+        std::cout << JsonOutcomeLine("interrupted", why, cli_exit::kInterrupted);
+      };
+    }
     SetIdleHook(InfoIdle, kTerminalIdleSliceMs);
     status = RunInfoCommand(options, *backend, std::cout, std::cerr, {}, historyStore.get(), PlaceOf);
     SetIdleHook(nullptr);
@@ -154,14 +177,16 @@ int main(int argc, char** argv) {
     terminal.readLine = console::ReadAnswer;
     terminal.interrupts = console::Interrupts;
     terminal.termination = console::Termination;
-    terminal.quitNow = [](int code) { QuitNow(code); };
+    terminal.quitNow = [](int code, const std::string& why) { QuitNow(code, why); };
     WaitingNotice notice(options.json ? static_cast<UpdateRecorder&>(events) : history, *historyStore,
                          *terminal.out, options.json ? &std::cout : nullptr, PlaceOf);
     RunWatcher watcher(notice);
     runWatcher = &watcher;
+    if (options.json) stoppedOutcome = [&events](const std::string& why) { events.Stopped(why); };
     status = RunUpdateCommand(options, *backend, std::move(terminal), &watcher, &*digests);
     runWatcher = nullptr;
   }
+  stoppedOutcome = nullptr;
   traceStream = nullptr;
   return status;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cli/ports_command.h"
 
+#include <nlohmann/json.hpp>
+
 #include "cli/json_events.h"
 #include "workflow/json_line.h"
 
@@ -64,24 +66,19 @@ std::string PortsJson(const std::vector<PortDetails>& ports) {
   for (const PortDetails& port : ports) {
     std::string byId;
     for (const std::string& link : port.byId) byId += (byId.empty() ? "" : " ") + link;
-    JsonLine line;
-    line.Text("event", "port").Text("port", "COM" + std::to_string(port.number));
-    if (port.device) line.Text("device", *port.device);
-    else line.Null("device");
-    line.Text("resolved", port.resolved)
-        .Text("state", StateName(port.state))
-        .Text("driver", port.driver)
-        .Text("usb_id", port.usbId)
-        .Text("serial", port.serial)
-        .Text("manufacturer", port.manufacturer)
-        .Text("product", port.product)
-        .Text("by_id", byId);
-    if (port.holder) {
-      line.Number("holder_pid", port.holder->pid).Text("holder", port.holder->program);
-    } else {
-      line.Null("holder_pid").Null("holder");
-    }
-    text += line.Line();
+    text += JsonLine(Json{{"event", "port"},
+                          {"port", "COM" + std::to_string(port.number)},
+                          {"device", port.device ? Json(*port.device) : Json()},
+                          {"resolved", port.resolved},
+                          {"state", StateName(port.state)},
+                          {"driver", port.driver},
+                          {"usb_id", port.usbId},
+                          {"serial", port.serial},
+                          {"manufacturer", port.manufacturer},
+                          {"product", port.product},
+                          {"by_id", byId},
+                          {"holder_pid", port.holder ? Json(port.holder->pid) : Json()},
+                          {"holder", port.holder ? Json(port.holder->program) : Json()}});
   }
   return text + JsonOutcomeLine("ok", "", 0);
 }

@@ -31,12 +31,12 @@ void RunWatcher::Finished(const UpdateAttempt& a) {
   next.Finished(a);
 }
 
-void RunWatcher::Interrupted() {
+void RunWatcher::Interrupted(const std::string& why) {
   if (!running) return;
   UpdateAttempt a = *running;
   running.reset();
   a.outcome = UpdateAttempt::Outcome::Interrupted;
-  a.message = "Interrupted.";
+  a.message = why;
   // The procedure's own clock is not reachable from here; the wall clock is
   // near enough for a run that was cut off.
   const auto elapsed = std::chrono::system_clock::now() - a.started;

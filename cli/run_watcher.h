@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <optional>
+#include <string>
 
 #include "workflow/update_attempt.h"
 #include "workflow/update_recorder.h"
@@ -17,9 +18,10 @@ class RunWatcher final : public UpdateRecorder {
   void Progress(const UpdateAttempt& a, int kind, int percent) override;
   void Finished(const UpdateAttempt& a) override;
 
-  // Ends the attempt under way, if any, as interrupted: its record is
-  // written (and its outcome line) before the program quits.
-  void Interrupted();
+  // Ends the attempt under way, if any, as interrupted (`why`, "Ended by
+  // SIGTERM.", is its message): its record is written (and its outcome line)
+  // before the program quits.
+  void Interrupted(const std::string& why);
 
  private:
   UpdateRecorder& next;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "camera/camera_link.h"
+#include "cli/json_events.h"
 #include "link/clock.h"
 #include "res/string_table.h"
 #include "workflow/version_text.h"
@@ -45,7 +46,13 @@ TerminalUi::~TerminalUi() {
   if (controller.statusStrip == this) controller.statusStrip = nullptr;
 }
 
+void TerminalUi::Decide(int status) {
+  exitStatus = status;
+  decided = true;
+}
+
 void TerminalUi::SafePoint() {
+  if (decided) return;
   if (terminal.termination) {
     if (const char* name = terminal.termination()) Act(interrupts.Terminate(), name);
   }
@@ -87,7 +94,7 @@ void TerminalUi::Interrupted(bool sendEnd, const std::string& why) {
   // restored and its lock file goes.
   if (link) static_cast<void>(link->ClosePort());  // always Ok
   stage = Stage::Ended;
-  if (terminal.quitNow) terminal.quitNow(cli_exit::kInterrupted);
+  if (terminal.quitNow) terminal.quitNow(cli_exit::kInterrupted, why);
 }
 
 PortInspector TerminalUi::Inspector() const {
@@ -114,7 +121,7 @@ int TerminalUi::ShowPortDialog(int16_t& portIndex) {
 int TerminalUi::ShowCancelDialog() {
   SafePoint();
   Err() << LoadString(strings::kSelectionCanceled) << "\n";
-  exitStatus = cli_exit::kQuit;
+  Decide(cli_exit::kQuit);
   return kDialogCancel;
 }
 
@@ -123,7 +130,14 @@ int TerminalUi::ShowFileCheckDialog(int16_t variant) {
   if (variant == 0) {
     // Asking again would only bring the same file: quit.
     Err() << Trimmed(LoadString(strings::kFileWrong)) << "\n" << std::flush;
-    exitStatus = cli_exit::kWrongFile;
+    Decide(cli_exit::kWrongFile);
+    return kDialogCancel;
+  }
+  if (options.json && !options.yes) {
+    // A program reading the JSON lines has no one to answer for it.
+    Err() << Trimmed(LoadString(strings::kFirmwareMatches)) << "\nQuit: " << kNotAskedWithJson << ".\n"
+          << std::flush;
+    Decide(cli_exit::kQuit);
     return kDialogCancel;
   }
   Out() << Trimmed(LoadString(strings::kFirmwareMatches)) << "\nContinue? [y/N] " << std::flush;
@@ -134,7 +148,7 @@ int TerminalUi::ShowFileCheckDialog(int16_t variant) {
   if (!terminal.inIsTty || !terminal.readLine) {
     Out() << "\n";
     Err() << "No terminal to answer on: Quit.\n" << std::flush;
-    exitStatus = cli_exit::kQuit;
+    Decide(cli_exit::kQuit);
     return kDialogCancel;
   }
   const std::optional<std::string> answer = terminal.readLine();
@@ -143,15 +157,15 @@ int TerminalUi::ShowFileCheckDialog(int16_t variant) {
   if (answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "YES" || *answer == "Yes")) {
     return kDialogOk;
   }
-  exitStatus = cli_exit::kQuit;
+  Decide(cli_exit::kQuit);
   return kDialogCancel;
 }
 
+// The three closing dialogs come after the outcome has been recorded.
 void TerminalUi::ShowNotFoundDialog() {
   stage = Stage::Ended;
   link = nullptr;
-  SafePoint();
-  exitStatus = cli_exit::kNotFound;
+  Decide(cli_exit::kNotFound);
   Err() << LoadString(strings::kCameraNotFound) << "\n";
   if (portReport) Err() << NotFoundCauses(*portReport, options.portIndex == 0, Inspector());
   if (lineNotes) Err() << lineNotes->Explanation();
@@ -161,23 +175,21 @@ void TerminalUi::ShowNotFoundDialog() {
 void TerminalUi::ShowSuccessDialog() {
   stage = Stage::Ended;
   link = nullptr;
-  SafePoint();
+  Decide(cli_exit::kInstalled);
   char text[kMessageSize] = {};
   std::snprintf(text, sizeof text, LoadString(strings::kInstalled), controller.fileVersion[1],
                 controller.fileVersion[2], controller.fileVersion[3]);
   Out() << text << "\n" << std::flush;
-  exitStatus = cli_exit::kInstalled;
 }
 
 void TerminalUi::ShowUpdateFailedDialog() {
   stage = Stage::Ended;
   link = nullptr;
-  SafePoint();
+  Decide(cli_exit::kDownloadFailed);
   Err() << LoadString(strings::kUpdateFailed) << "\n";
   if (portReport) Err() << VanishedCause(*portReport, blocksReported, Inspector());
   if (lineNotes) Err() << lineNotes->Explanation();
   Err() << std::flush;
-  exitStatus = cli_exit::kDownloadFailed;
 }
 
 int TerminalUi::RunFileDialog(const std::string&, const std::string&, const std::string&,
@@ -197,8 +209,9 @@ void TerminalUi::ShowMessageBox(const std::string& text, const std::string&) {
   SafePoint();
   if (terminal.errIsTty) Err() << '\a';
   Err() << text << "\n" << std::flush;
-  // The file operations' boxes: the file could not be found or read.
-  exitStatus = cli_exit::kUnreadable;
+  // The file operations' boxes: the file could not be found or read, and
+  // the run quits.
+  Decide(cli_exit::kUnreadable);
 }
 
 void TerminalUi::BeginWaitCursor() { SafePoint(); }

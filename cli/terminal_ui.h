@@ -43,8 +43,9 @@ class TerminalUi : public UpdateUi, public StatusView {
     std::function<const char*()> termination;
     // The facts about COMn for the messages (the system's when not set).
     PortInspector inspectPort;
-    // Ends the program at once with this status (after Ctrl+C).
-    std::function<void(int)> quitNow;
+    // Ends the program at once with this status (after Ctrl+C), `why` being
+    // what the user was told ("Ended by SIGTERM.").
+    std::function<void(int status, const std::string& why)> quitNow;
   };
 
   TerminalUi(UpdateController& controller, const CliOptions& options, SerialBackend& backend,
@@ -55,7 +56,10 @@ class TerminalUi : public UpdateUi, public StatusView {
   int ExitStatus() const { return exitStatus; }
 
   // Ctrl+C is looked at here: from every call of the procedure and from the
-  // link's idle hook while Connect and Download wait.
+  // link's idle hook while Connect and Download wait. Once the run has its
+  // outcome a stop changes nothing: the record, the outcome line and the exit
+  // status all say that outcome, and what is left (the end command, the
+  // message) is done.
   void SafePoint();
 
   // UpdateUi
@@ -88,6 +92,8 @@ class TerminalUi : public UpdateUi, public StatusView {
   enum class Stage { Starting, Connecting, Connected, Downloading, Ended };
 
   void Interrupted(bool sendEnd, const std::string& why);
+  // The run has its outcome, and the exit status that stands for it.
+  void Decide(int status);
   void Act(InterruptPolicy::Action action, const char* signalName);
   PortInspector Inspector() const;
   std::ostream& Out() { return *terminal.out; }
@@ -105,5 +111,6 @@ class TerminalUi : public UpdateUi, public StatusView {
   int fileDialogs = 0;
   int blocksReported = 0;
   int exitStatus = cli_exit::kNotFound;
+  bool decided = false;
   std::string lastStatus;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cli/waiting_notice.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "link/protocol.h"
@@ -10,12 +11,10 @@ void TellCameraWaiting(std::ostream& text, std::ostream* json, HistoryStore* his
                        const std::string& currentId) {
   text << kCameraWaitingText << "\n";
   if (json) {
-    *json << JsonLine()
-                 .Text("event", "waiting")
-                 .Text("port", place.port)
-                 .Text("device", place.device)
-                 .Text("message", kCameraWaitingText)
-                 .Line();
+    *json << JsonLine(Json{{"event", "waiting"},
+                           {"port", place.port},
+                           {"device", place.device},
+                           {"message", kCameraWaitingText}});
   }
   std::vector<HistoryRecord> records;
   std::vector<std::string> warnings;
@@ -26,10 +25,9 @@ void TellCameraWaiting(std::ostream& text, std::ostream* json, HistoryStore* his
          << (earlier->device.empty() ? "" : " (" + earlier->device + ")") << ", " << OutcomeName(a.outcome)
          << " at block " << a.blocksAcknowledged << " of " << protocol::kFirmwareBlocks << ".\n";
     if (json) {
-      JsonLine line;
-      line.Text("event", "earlier_attempt");
+      Json line{{"event", "earlier_attempt"}};
       AddRecordMembers(line, *earlier);
-      *json << line.Line();
+      *json << JsonLine(line);
     }
   }
   text << std::flush;

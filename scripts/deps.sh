@@ -15,6 +15,7 @@ purpose=${1:-all}
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev
+  nlohmann-json3-dev
   qt6-base-dev libgl-dev
   help2man python3
   fonts-liberation

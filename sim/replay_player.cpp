@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -14,21 +15,6 @@ std::string Hex(std::span<const uint8_t> bytes) {
     text += two;
   }
   return text;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-      out += escaped;
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
 }
 
 constexpr uint64_t kUsPerMs = 1000;
@@ -165,13 +151,21 @@ void ReplayPlayer::OnHangUp(uint64_t atUs) {
 
 std::string ReplayPlayer::SummaryJson(const std::string& traceName) const {
   const char* result = state == State::Differed ? "differed" : state == State::PlayedToEnd ? "matched" : "incomplete";
-  std::string json = "{\"replay\":" + Quoted(traceName) + ",\"port\":" + Quoted(script.port) +
-                     ",\"result\":\"" + result + "\"" + ",\"lines\":" + std::to_string(script.lines) +
-                     ",\"line_reached\":" + std::to_string(LineReached()) +
-                     ",\"skipped_lines\":" + std::to_string(script.skippedLines) +
-                     ",\"host_bytes\":" + std::to_string(hostBytes) + ",\"matched_bytes\":" + std::to_string(matchedBytes) +
-                     ",\"answered_bytes\":" + std::to_string(answeredBytes) +
-                     ",\"bytes_after_difference\":" + std::to_string(bytesAfterDifference) +
-                     ",\"difference_line\":" + std::to_string(differenceLine) + ",\"difference\":" + Quoted(difference) + "}";
-  return json;
+  const nlohmann::ordered_json summary = {
+      {"replay", traceName},
+      {"port", script.port},
+      {"result", result},
+      {"lines", script.lines},
+      {"line_reached", LineReached()},
+      {"skipped_lines", script.skippedLines},
+      {"host_bytes", hostBytes},
+      {"matched_bytes", matchedBytes},
+      {"answered_bytes", answeredBytes},
+      {"bytes_after_difference", bytesAfterDifference},
+      {"difference_line", differenceLine},
+      {"difference", difference},
+  };
+  // A file name need not be UTF-8: what is not stands as U+FFFD, so the
+  // summary is always valid JSON.
+  return summary.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

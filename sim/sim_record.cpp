@@ -2,6 +2,7 @@
 #include "sim/sim_record.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "sim/camera_protocol.h"
 
@@ -16,102 +17,59 @@ std::string SimRecord::Outcome() const {
   return "incomplete";
 }
 
-namespace {
-
-class JsonWriter {
- public:
-  void Key(const char* key) {
-    if (!first) text += ',';
-    first = false;
-    text += '"';
-    text += key;
-    text += "\":";
-  }
-  void Int(const char* key, int64_t v) {
-    Key(key);
-    text += std::to_string(v);
-  }
-  void UInt(const char* key, uint64_t v) {
-    Key(key);
-    text += std::to_string(v);
-  }
-  void Bool(const char* key, bool v) {
-    Key(key);
-    text += v ? "true" : "false";
-  }
-  void String(const char* key, const std::string& v) {
-    Key(key);
-    text += '"';
-    for (char c : v) {
-      if (c == '"' || c == '\\') text += '\\';
-      text += c;
-    }
-    text += '"';
-  }
-  void Raw(const char* key, const std::string& v) {
-    Key(key);
-    text += v;
-  }
-  std::string Finish() { return "{" + text + "}"; }
-
- private:
-  std::string text;
-  bool first = true;
-};
-
-}  // namespace
 
 std::string SummaryJson(const SimRecord& r) {
-  JsonWriter w;
-  w.String("outcome", r.Outcome());
-  w.String("mode", r.updateMode ? "update" : "ordinary");
-  w.UInt("camera_baud", r.cameraBaud);
-  JsonWriter commands;
+  nlohmann::ordered_json commands = nlohmann::ordered_json::object();
   int total = 0;
   for (const auto& [op, count] : r.commands) {
     char name[8];
     std::snprintf(name, sizeof name, "0x%02X", op);
-    commands.Int(name, count);
+    commands[name] = count;
     total += count;
   }
-  w.Raw("commands", commands.Finish());
-  w.Int("commands_total", total);
-  w.Int("handshakes", r.handshakes);
-  w.Int("handshakes_acknowledged", r.handshakesAcknowledged);
-  w.Int("status_packets", r.statusPacketsSent);
-  w.Int("status_resends", r.statusResends);
-  w.Int("host_packets", r.hostPackets);
-  w.Int("bad_host_packets", r.badHostPackets);
-  w.Int("resend_requests", r.resendRequests);
-  w.Int("gaps_checked", r.gapsChecked);
-  w.Int("gap_violations", r.gapViolations);
-  w.Int("min_gap_us", r.minGapUs);
-  w.Int("gap_total_us", r.gapTotalUs);
-  w.Int("transfer_gaps_checked", r.transferGapsChecked);
-  w.Int("transfer_min_gap_us", r.transferMinGapUs);
-  w.Int("transfer_gap_total_us", r.transferGapTotalUs);
-  w.UInt("dropped_bytes", r.droppedBytes);
-  w.UInt("host_bytes", r.hostBytes);
-  w.UInt("camera_bytes", r.cameraBytes);
-  w.UInt("host_line_us", r.hostLineUs);
-  w.UInt("camera_line_us", r.cameraLineUs);
-  w.UInt("camera_delay_us", r.cameraDelayUs);
-  w.UInt("first_byte_us", r.firstByteUs);
-  w.UInt("last_byte_us", r.lastByteUs);
-  w.UInt("late_write_total_us", r.lateWriteTotalUs);
-  w.UInt("late_write_max_us", r.lateWriteMaxUs);
-  w.Int("speed_changes", r.speedChanges);
-  w.Bool("download_begun", r.downloadBegun);
-  w.Int("blocks_accepted", r.blocksAccepted);
-  w.Int("blocks_stored", r.blocksStored);
-  w.Bool("blocks_in_order", r.blocksInOrder);
-  w.Int("repeated_blocks", r.repeatedBlocks);
-  w.Int("last_block", r.lastBlock);
-  w.Bool("check_value_received", r.checkValueReceived);
-  w.UInt("check_value", r.checkValue);
-  w.UInt("image_checksum", r.imageChecksum);
-  w.Bool("check_matched", r.checkMatched);
-  w.Bool("end_completed", r.endCompleted);
-  w.Bool("stopped", r.stopped);
-  return w.Finish();
+  const nlohmann::ordered_json summary = {
+      {"outcome", r.Outcome()},
+      {"mode", r.updateMode ? "update" : "ordinary"},
+      {"camera_baud", r.cameraBaud},
+      {"commands", commands},
+      {"commands_total", total},
+      {"handshakes", r.handshakes},
+      {"handshakes_acknowledged", r.handshakesAcknowledged},
+      {"status_packets", r.statusPacketsSent},
+      {"status_resends", r.statusResends},
+      {"host_packets", r.hostPackets},
+      {"bad_host_packets", r.badHostPackets},
+      {"resend_requests", r.resendRequests},
+      {"gaps_checked", r.gapsChecked},
+      {"gap_violations", r.gapViolations},
+      {"min_gap_us", r.minGapUs},
+      {"gap_total_us", r.gapTotalUs},
+      {"transfer_gaps_checked", r.transferGapsChecked},
+      {"transfer_min_gap_us", r.transferMinGapUs},
+      {"transfer_gap_total_us", r.transferGapTotalUs},
+      {"dropped_bytes", r.droppedBytes},
+      {"host_bytes", r.hostBytes},
+      {"camera_bytes", r.cameraBytes},
+      {"host_line_us", r.hostLineUs},
+      {"camera_line_us", r.cameraLineUs},
+      {"camera_delay_us", r.cameraDelayUs},
+      {"first_byte_us", r.firstByteUs},
+      {"last_byte_us", r.lastByteUs},
+      {"late_write_total_us", r.lateWriteTotalUs},
+      {"late_write_max_us", r.lateWriteMaxUs},
+      {"speed_changes", r.speedChanges},
+      {"download_begun", r.downloadBegun},
+      {"blocks_accepted", r.blocksAccepted},
+      {"blocks_stored", r.blocksStored},
+      {"blocks_in_order", r.blocksInOrder},
+      {"repeated_blocks", r.repeatedBlocks},
+      {"last_block", r.lastBlock},
+      {"check_value_received", r.checkValueReceived},
+      {"check_value", r.checkValue},
+      {"image_checksum", r.imageChecksum},
+      {"check_matched", r.checkMatched},
+      {"end_completed", r.endCompleted},
+      {"stopped", r.stopped},
+  };
+  return summary.dump();
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -36,216 +37,54 @@ size_t Utf8Length(std::string_view s, size_t at) {
   return length;
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 std::string Escaped(unsigned code) {
   char text[8];
   std::snprintf(text, sizeof text, "\\u%04x", code);
   return text;
 }
 
-// A reader over one line that says where it stopped.
-class Reader {
- public:
-  explicit Reader(std::string_view text) : s(text) {}
-
-  bool Object(JsonObject& out) {
-    Space();
-    if (!Take('{', "'{'")) return false;
-    Space();
-    if (Peek() == '}') {
-      ++at;
-      return End();
-    }
-    for (;;) {
-      Space();
-      std::string key;
-      if (Peek() != '"') return Fail("'\"' (a key)");
-      if (!String(key)) return false;
-      Space();
-      if (!Take(':', "':'")) return false;
-      Space();
-      JsonValue value;
-      if (!Value(value)) return false;
-      out.members.emplace_back(std::move(key), std::move(value));
-      Space();
-      if (Peek() == ',') {
-        ++at;
-        continue;
+void Write(std::string& out, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      for (auto member = value.begin(); member != value.end(); ++member) {
+        if (member != value.begin()) out += ',';
+        out += JsonQuoted(member.key());
+        out += ':';
+        Write(out, member.value());
       }
-      if (!Take('}', "',' or '}'")) return false;
-      return End();
+      out += '}';
+      break;
     }
-  }
-
-  std::string why;
-
- private:
-  char Peek() const { return at < s.size() ? s[at] : '\0'; }
-  void Space() {
-    while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
-  }
-  std::string Got() const {
-    if (at >= s.size()) return "the end of the line";
-    const unsigned char c = static_cast<unsigned char>(s[at]);
-    if (c < 0x20 || c >= 0x7F) {
-      char text[8];
-      std::snprintf(text, sizeof text, "0x%02x", c);
-      return text;
-    }
-    return std::string("'") + s[at] + "'";
-  }
-  bool Fail(const std::string& expected) {
-    why = "expected " + expected + " at column " + std::to_string(at + 1) + ", got " + Got();
-    return false;
-  }
-  bool Take(char c, const char* expected) {
-    if (Peek() != c) return Fail(expected);
-    ++at;
-    return true;
-  }
-  bool End() {
-    while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == '\r' || s[at] == '\n')) ++at;
-    if (at != s.size()) return Fail("the end of the line");
-    return true;
-  }
-  bool Word(std::string_view word) {
-    if (s.substr(at, word.size()) != word) return Fail("a value");
-    at += word.size();
-    return true;
-  }
-
-  bool Value(JsonValue& value) {
-    const char c = Peek();
-    if (c == '"') {
-      value.kind = JsonValue::Kind::Text;
-      return String(value.text);
-    }
-    if (c == 't' || c == 'f') {
-      value.kind = JsonValue::Kind::Flag;
-      value.flag = c == 't';
-      return Word(value.flag ? "true" : "false");
-    }
-    if (c == 'n') {
-      value.kind = JsonValue::Kind::Null;
-      return Word("null");
-    }
-    if (c == '-' || (c >= '0' && c <= '9')) {
-      value.kind = JsonValue::Kind::Number;
-      return Number(value.number);
-    }
-    return Fail("a value (text, a whole number, true, false or null)");
-  }
-
-  bool Number(int64_t& value) {
-    const bool negative = Peek() == '-';
-    if (negative) ++at;
-    if (Peek() < '0' || Peek() > '9') return Fail("a digit");
-    if (Peek() == '0' && at + 1 < s.size() && s[at + 1] >= '0' && s[at + 1] <= '9') return Fail("no leading zero");
-    // Gathered as a negative number so that INT64_MIN fits.
-    int64_t n = 0;
-    while (Peek() >= '0' && Peek() <= '9') {
-      const int digit = Peek() - '0';
-      if (n < (std::numeric_limits<int64_t>::min() + digit) / 10) return Fail("a number that fits 64 bits");
-      n = n * 10 - digit;
-      ++at;
-    }
-    if (Peek() == '.' || Peek() == 'e' || Peek() == 'E') return Fail("a whole number");
-    if (!negative && n == std::numeric_limits<int64_t>::min()) return Fail("a number that fits 64 bits");
-    value = negative ? n : -n;
-    return true;
-  }
-
-  bool Hex4(uint32_t& code) {
-    code = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = Peek();
-      uint32_t digit;
-      if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
-      else return Fail("a hex digit");
-      code = code << 4 | digit;
-      ++at;
-    }
-    return true;
-  }
-
-  bool String(std::string& out) {
-    ++at;  // the opening quote
-    for (;;) {
-      if (at >= s.size()) return Fail("'\"' (the end of the text)");
-      const unsigned char c = static_cast<unsigned char>(s[at]);
-      if (c == '"') {
-        ++at;
-        return true;
+    case Json::value_t::array:
+      out += '[';
+      for (auto item = value.begin(); item != value.end(); ++item) {
+        if (item != value.begin()) out += ',';
+        Write(out, *item);
       }
-      if (c < 0x20) return Fail("an escaped control character");
-      if (c >= 0x80) {
-        const size_t length = Utf8Length(s, at);
-        if (length == 0) return Fail("UTF-8");
-        out.append(s.substr(at, length));
-        at += length;
-        continue;
-      }
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        ++at;
-        continue;
-      }
-      ++at;
-      const char e = Peek();
-      ++at;
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          uint32_t code;
-          if (!Hex4(code)) return false;
-          if (code >= 0xDC00 && code <= 0xDFFF) return Fail("a high surrogate first");
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            uint32_t low;
-            if (Peek() != '\\' || at + 1 >= s.size() || s[at + 1] != 'u') return Fail("a low surrogate");
-            at += 2;
-            if (!Hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return Fail("a low surrogate");
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          }
-          AppendUtf8(out, code);
-          break;
-        }
-        default:
-          --at;
-          return Fail("an escape (\\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u)");
-      }
-    }
+      out += ']';
+      break;
+    case Json::value_t::string:
+      out += JsonQuoted(value.get_ref<const std::string&>());
+      break;
+    default:
+      // Numbers, true, false and null in the library's own forms.
+      out += value.dump();
   }
+}
 
-  std::string_view s;
-  size_t at = 0;
-};
+// The library's "[json.exception.parse_error.101] parse error at line 1,
+// column 18: syntax error while parsing value - invalid string: missing
+// closing quote; last read: '"2026-12-'" as "column 18: invalid string:
+// missing closing quote". What it last read may hold the very bytes that
+// are not UTF-8, so it is left out.
+std::string Reason(const Json::exception& error, size_t column) {
+  std::string text = error.what();
+  if (const size_t tag = text.find("] "); tag != std::string::npos) text.erase(0, tag + 2);
+  if (const size_t detail = text.find(" - "); detail != std::string::npos) text.erase(0, detail + 3);
+  if (const size_t read = text.find("; last read"); read != std::string::npos) text.erase(read);
+  return column ? "column " + std::to_string(column) + ": " + text : text;
+}
 
 }  // namespace
 
@@ -282,65 +121,64 @@ std::string JsonQuoted(std::string_view text) {
   return out + "\"";
 }
 
-void JsonLine::Key(std::string_view key) {
-  if (body.size() > 1) body += ',';
-  body += JsonQuoted(key);
-  body += ':';
+std::string JsonText(const Json& value) {
+  std::string out;
+  Write(out, value);
+  return out;
 }
 
-JsonLine& JsonLine::Text(std::string_view key, std::string_view value) {
-  Key(key);
-  body += JsonQuoted(value);
-  return *this;
-}
+std::string JsonLine(const Json& value) { return JsonText(value) + "\n"; }
 
-JsonLine& JsonLine::Number(std::string_view key, int64_t value) {
-  Key(key);
-  body += std::to_string(value);
-  return *this;
-}
-
-JsonLine& JsonLine::Flag(std::string_view key, bool value) {
-  Key(key);
-  body += value ? "true" : "false";
-  return *this;
-}
-
-JsonLine& JsonLine::Null(std::string_view key) {
-  Key(key);
-  body += "null";
-  return *this;
-}
-
-const JsonValue* JsonObject::Find(std::string_view key) const {
-  for (const auto& [name, value] : members) {
-    if (name == key) return &value;
+bool ParseJsonLine(std::string_view line, Json& out, std::string& why) {
+  out = Json();
+  // The library takes a NUL for the end of its input and would read what
+  // comes before it, as the zeros a power cut leaves after a line: JSON has
+  // no place for one anywhere.
+  if (const size_t nul = line.find('\0'); nul != std::string_view::npos) {
+    why = "column " + std::to_string(nul + 1) + ": a NUL byte";
+    return false;
   }
-  return nullptr;
+  Json value;
+  try {
+    value = Json::parse(line.begin(), line.end());
+  } catch (const Json::parse_error& error) {
+    why = Reason(error, error.byte);
+    return false;
+  } catch (const Json::exception& error) {  // a number beyond what a double holds
+    why = Reason(error, 0);
+    return false;
+  }
+  if (!value.is_object()) {
+    why = std::string("expected an object, got ") + value.type_name();
+    return false;
+  }
+  out = std::move(value);
+  return true;
 }
 
-std::string JsonObject::TextOr(std::string_view key, std::string otherwise) const {
-  const JsonValue* value = Find(key);
-  return value && value->kind == JsonValue::Kind::Text ? value->text : otherwise;
+std::optional<std::string> JsonTextMember(const Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto member = object.find(std::string(key));
+  if (member == object.end() || !member->is_string()) return std::nullopt;
+  return member->get<std::string>();
 }
 
-std::optional<int64_t> JsonObject::NumberOf(std::string_view key) const {
-  const JsonValue* value = Find(key);
-  if (!value || value->kind != JsonValue::Kind::Number) return std::nullopt;
-  return value->number;
+std::optional<int64_t> JsonNumberMember(const Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto member = object.find(std::string(key));
+  if (member == object.end()) return std::nullopt;
+  if (member->is_number_unsigned()) {
+    const uint64_t value = member->get<uint64_t>();
+    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(value);
+  }
+  if (!member->is_number_integer()) return std::nullopt;
+  return member->get<int64_t>();
 }
 
-std::optional<bool> JsonObject::FlagOf(std::string_view key) const {
-  const JsonValue* value = Find(key);
-  if (!value || value->kind != JsonValue::Kind::Flag) return std::nullopt;
-  return value->flag;
-}
-
-bool ParseJsonLine(std::string_view line, JsonObject& out, std::string& why) {
-  out.members.clear();
-  Reader reader(line);
-  if (reader.Object(out)) return true;
-  why = reader.why;
-  out.members.clear();
-  return false;
+std::optional<bool> JsonFlagMember(const Json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto member = object.find(std::string(key));
+  if (member == object.end() || !member->is_boolean()) return std::nullopt;
+  return member->get<bool>();
 }

@@ -1,61 +1,36 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-// One flat JSON object on one line: the history file's records and the
-// terminal program's --json output. Values are text, whole numbers, true or
-// false, and null; nothing nests.
-//
-// Text is written as UTF-8: quotes, backslashes and control characters are
-// escaped, well-formed UTF-8 passes through unchanged, and a byte that is not
+// The project's JSON values: nlohmann-json's, with members kept in the order
+// they were set, so a line reads as it always has for whoever compares them.
+using Json = nlohmann::ordered_json;
+
+// One value on one line, as the history file and the terminal program's
+// --json output have it: no spaces, members in order, text as UTF-8 with
+// quotes, backslashes, control characters and DEL escaped. A byte that is not
 // part of well-formed UTF-8 (a camera that sends Latin-1) is written as the
-// character of that value (\u00XX), so every line is valid JSON.
-class JsonLine {
- public:
-  JsonLine& Text(std::string_view key, std::string_view value);
-  JsonLine& Number(std::string_view key, int64_t value);
-  JsonLine& Flag(std::string_view key, bool value);
-  JsonLine& Null(std::string_view key);
+// character of that value (\u00XX), so every line is valid JSON; here the
+// project's rule differs from the library's, which refuses such text.
+[[nodiscard]] std::string JsonText(const Json& value);
+// The same with its line feed: what goes into a file or onto a stream.
+[[nodiscard]] std::string JsonLine(const Json& value);
+// `text` as a JSON string, quotes included, by the rule above.
+[[nodiscard]] std::string JsonQuoted(std::string_view text);
 
-  // The object without a line feed.
-  std::string Object() const { return body + "}"; }
-  // The object and its line feed: what goes into a file or onto a stream.
-  std::string Line() const { return Object() + "\n"; }
+// One line read as an object (a trailing line feed or carriage return is
+// allowed). False, with "column N: ..." in `why`, for anything else: a cut or
+// damaged line, two values, a NUL byte, a value that is not an object, text
+// that is not UTF-8.
+[[nodiscard]] bool ParseJsonLine(std::string_view line, Json& out, std::string& why);
 
- private:
-  void Key(std::string_view key);
-  std::string body = "{";
-};
-
-// `text` as a JSON string, quotes included.
-std::string JsonQuoted(std::string_view text);
-
-struct JsonValue {
-  enum class Kind { Null, Flag, Number, Text };
-  Kind kind = Kind::Null;
-  bool flag = false;
-  int64_t number = 0;
-  std::string text;
-};
-
-// A parsed object: its members in the order written.
-struct JsonObject {
-  std::vector<std::pair<std::string, JsonValue>> members;
-
-  const JsonValue* Find(std::string_view key) const;
-  // The member's text; `otherwise` when it is missing or not text.
-  std::string TextOr(std::string_view key, std::string otherwise = {}) const;
-  std::optional<int64_t> NumberOf(std::string_view key) const;
-  std::optional<bool> FlagOf(std::string_view key) const;
-};
-
-// Reads one line as written by JsonLine (a trailing line feed or carriage
-// return is allowed). False, with "expected X at column N, got Y" in `why`,
-// for anything else: a cut or damaged line, a nested value, a number with a
-// fraction, text that is not UTF-8.
-bool ParseJsonLine(std::string_view line, JsonObject& out, std::string& why);
+// A member of `object` when it is there and of that kind; nothing otherwise
+// (a line written by another version may hold anything).
+[[nodiscard]] std::optional<std::string> JsonTextMember(const Json& object, std::string_view key);
+[[nodiscard]] std::optional<int64_t> JsonNumberMember(const Json& object, std::string_view key);
+[[nodiscard]] std::optional<bool> JsonFlagMember(const Json& object, std::string_view key);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "camera/camera_link.h"
 #include "workflow/history_store.h"
@@ -58,33 +59,32 @@ std::string UpdateHistory::RecordLine(const UpdateAttempt& a) {
     device = a.port.empty() || !program.deviceOf ? "" : program.deviceOf(a.port);
     serial = a.port.empty() || !program.serialOf ? "" : program.serialOf(a.port);
   }
-  JsonLine line;
+  Json line = Json::object();
   AddRecordMembers(line, HistoryRecord{Iso8601Utc(a.started), program.name, program.version, device, serial, a});
-  return line.Line();
+  return JsonLine(line);
 }
 
-void AddRecordMembers(JsonLine& line, const HistoryRecord& r) {
+void AddRecordMembers(Json& line, const HistoryRecord& r) {
   const UpdateAttempt& a = r.attempt;
-  line.Text("when", r.when)
-      .Text("attempt", a.id)
-      .Text("program", r.program)
-      .Text("program_version", r.programVersion)
-      .Text("port_chosen", a.portChosen)
-      .Text("port", a.port)
-      .Text("device", r.device)
-      .Text("serial", r.serial)
-      .Flag("camera_waiting", a.cameraWaiting)
-      .Text("camera_id", a.cameraId)
-      .Text("camera_version", a.cameraVersion)
-      .Text("file", a.filePath)
-      .Text("file_version", a.fileVersion);
-  if (a.checkValue >= 0) line.Text("check_value", CheckValueText(static_cast<uint16_t>(a.checkValue)));
-  else line.Null("check_value");
-  line.Flag("download_started", a.downloadStarted)
-      .Text("outcome", OutcomeName(a.outcome))
-      .Text("message", a.message)
-      .Number("blocks_acknowledged", a.blocksAcknowledged)
-      .Number("duration_ms", a.durationMs);
+  line["when"] = r.when;
+  line["attempt"] = a.id;
+  line["program"] = r.program;
+  line["program_version"] = r.programVersion;
+  line["port_chosen"] = a.portChosen;
+  line["port"] = a.port;
+  line["device"] = r.device;
+  line["serial"] = r.serial;
+  line["camera_waiting"] = a.cameraWaiting;
+  line["camera_id"] = a.cameraId;
+  line["camera_version"] = a.cameraVersion;
+  line["file"] = a.filePath;
+  line["file_version"] = a.fileVersion;
+  line["check_value"] = a.checkValue >= 0 ? Json(CheckValueText(static_cast<uint16_t>(a.checkValue))) : Json();
+  line["download_started"] = a.downloadStarted;
+  line["outcome"] = OutcomeName(a.outcome);
+  line["message"] = a.message;
+  line["blocks_acknowledged"] = a.blocksAcknowledged;
+  line["duration_ms"] = a.durationMs;
 }
 
 void UpdateHistory::Write(const UpdateAttempt& attempt) {
@@ -113,36 +113,36 @@ void UpdateHistory::Progress(const UpdateAttempt& attempt, int kind, int) {
 
 void UpdateHistory::Finished(const UpdateAttempt& attempt) { Write(attempt); }
 
-bool RecordFromJson(const JsonObject& o, HistoryRecord& r, std::string& why) {
+bool RecordFromJson(const Json& o, HistoryRecord& r, std::string& why) {
   for (const char* key : {"when", "outcome"}) {
-    const JsonValue* value = o.Find(key);
-    if (!value || value->kind != JsonValue::Kind::Text) {
+    if (!JsonTextMember(o, key)) {
       why = std::string("expected the text member \"") + key + "\"";
       return false;
     }
   }
+  const auto text = [&o](const char* key) { return JsonTextMember(o, key).value_or(""); };
   r = HistoryRecord{};
-  r.when = o.TextOr("when");
-  r.program = o.TextOr("program");
-  r.programVersion = o.TextOr("program_version");
-  r.device = o.TextOr("device");
-  r.serial = o.TextOr("serial");
+  r.when = text("when");
+  r.program = text("program");
+  r.programVersion = text("program_version");
+  r.device = text("device");
+  r.serial = text("serial");
   UpdateAttempt& a = r.attempt;
-  a.id = o.TextOr("attempt");
-  a.cameraWaiting = o.FlagOf("camera_waiting").value_or(false);
-  a.downloadStarted = o.FlagOf("download_started").value_or(false);
-  a.portChosen = o.TextOr("port_chosen");
-  a.port = o.TextOr("port");
-  a.cameraId = o.TextOr("camera_id");
-  a.cameraVersion = o.TextOr("camera_version");
-  a.filePath = o.TextOr("file");
-  a.fileVersion = o.TextOr("file_version");
-  a.checkValue = ParseHex4(o.TextOr("check_value"));
+  a.id = text("attempt");
+  a.cameraWaiting = JsonFlagMember(o, "camera_waiting").value_or(false);
+  a.downloadStarted = JsonFlagMember(o, "download_started").value_or(false);
+  a.portChosen = text("port_chosen");
+  a.port = text("port");
+  a.cameraId = text("camera_id");
+  a.cameraVersion = text("camera_version");
+  a.filePath = text("file");
+  a.fileVersion = text("file_version");
+  a.checkValue = ParseHex4(text("check_value"));
   a.fileChecked = a.checkValue >= 0;
-  a.outcome = OutcomeFromName(o.TextOr("outcome"));
-  a.message = o.TextOr("message");
-  a.blocksAcknowledged = static_cast<int32_t>(o.NumberOf("blocks_acknowledged").value_or(0));
-  a.durationMs = static_cast<uint32_t>(o.NumberOf("duration_ms").value_or(0));
+  a.outcome = OutcomeFromName(text("outcome"));
+  a.message = text("message");
+  a.blocksAcknowledged = static_cast<int32_t>(JsonNumberMember(o, "blocks_acknowledged").value_or(0));
+  a.durationMs = static_cast<uint32_t>(JsonNumberMember(o, "duration_ms").value_or(0));
   return true;
 }
 
@@ -161,7 +161,7 @@ bool ReadHistory(HistoryStore& store, std::vector<HistoryRecord>& records, std::
     const std::string_view line(text.data() + start, end - start);
     start = end + 1;
     if (line.empty()) continue;
-    JsonObject object;
+    Json object;
     HistoryRecord record;
     if (cut) why = "the line has no end (a write was cut short)";
     if (cut || !ParseJsonLine(line, object, why) || !RecordFromJson(object, record, why)) {

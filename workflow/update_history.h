@@ -81,12 +81,13 @@ std::string Iso8601Utc(std::chrono::system_clock::time_point when);
 // be read.
 bool ReadHistory(HistoryStore& store, std::vector<HistoryRecord>& records, std::vector<std::string>& warnings);
 
-// The members of a record, in the history file's order: what a record line
-// holds, and what `history --json` shows after its "event" member.
-void AddRecordMembers(JsonLine& line, const HistoryRecord& record);
+// The members of a record, in the history file's order, added to `line`:
+// what a record line holds, and what `history --json` shows after its
+// "event" member.
+void AddRecordMembers(Json& line, const HistoryRecord& record);
 
 // One record from a parsed line; false when a required member is missing.
-bool RecordFromJson(const JsonObject& object, HistoryRecord& record, std::string& why);
+[[nodiscard]] bool RecordFromJson(const Json& object, HistoryRecord& record, std::string& why);
 
 // Where a camera is attached: its port, the device behind it and the
 // adapter's USB serial number (the last two may be empty).

@@ -143,31 +143,32 @@ TEST_P(CliDigest, CheckJson) {
   const DigestCase& c = GetParam();
   const Result result = RunProgram(Args({"check", "--json", path}));
   EXPECT_EQ(result.status, c.checkStatus) << result.err;
+  const std::vector<Json> lines = JsonLines(result.out);
   if (c.checkStatus == 64) {
-    EXPECT_EQ(result.out, "");
+    ASSERT_EQ(Events(lines), (Strings{"outcome"})) << result.out;
+    EXPECT_EQ(lines[0].value("outcome", ""), "usage-error");
     return;
   }
-  const std::vector<JsonObject> lines = JsonLines(result.out);
   ASSERT_EQ(Events(lines), (Strings{"file", "outcome"})) << result.out;
-  const JsonObject& file = lines[0];
-  EXPECT_EQ(file.FlagOf("ok"), c.checkStatus == 0);
+  const Json& file = lines[0];
+  EXPECT_EQ(JsonFlagMember(file, "ok"), c.checkStatus == 0);
   if (c.size == firmware_file::kFileSize) {
-    EXPECT_EQ(file.TextOr("sha256"), good);
+    EXPECT_EQ(file.value("sha256", ""), good);
   } else {
-    EXPECT_EQ(file.Find("sha256")->kind, JsonValue::Kind::Null) << "not digested: the size is wrong";
+    EXPECT_TRUE(file.at("sha256").is_null()) << "not digested: the size is wrong";
   }
   if (c.sumsState) {
-    EXPECT_EQ(file.TextOr("sha256sums"), c.sumsState);
+    EXPECT_EQ(file.value("sha256sums", ""), c.sumsState);
   } else {
-    ASSERT_NE(file.Find("sha256sums"), nullptr);
-    EXPECT_EQ(file.Find("sha256sums")->kind, JsonValue::Kind::Null);
+    ASSERT_TRUE(file.contains("sha256sums"));
+    EXPECT_TRUE(file.at("sha256sums").is_null());
   }
   if (c.checkStatus == 2) {
-    EXPECT_NE(Expand(c.errHas).find(file.TextOr("problem", "(none)")), std::string::npos) << file.TextOr("problem");
+    EXPECT_NE(Expand(c.errHas).find(file.value("problem", "(none)")), std::string::npos) << file.value("problem", "");
   } else {
-    EXPECT_EQ(file.TextOr("file_version"), "1.02");
+    EXPECT_EQ(file.value("file_version", ""), "1.02");
   }
-  EXPECT_EQ(lines[1].NumberOf("exit_status"), c.checkStatus);
+  EXPECT_EQ(JsonNumberMember(lines[1], "exit_status"), c.checkStatus);
 }
 
 // A file refused by its digest is refused before the port is opened: here
@@ -181,23 +182,23 @@ TEST_P(CliDigest, UpdateJsonBeforeThePort) {
   if (c.updateStatus == 2 || c.checkStatus == 0) {
     EXPECT_NE(result.err.find(Expand(c.errHas)), std::string::npos) << result.err;
   }
-  const std::vector<JsonObject> lines = JsonLines(result.out);
+  const std::vector<Json> lines = JsonLines(result.out);
   if (c.updateStatus == 1) {
     ASSERT_EQ(Events(lines), (Strings{"outcome"})) << result.out;
-    EXPECT_EQ(lines[0].TextOr("outcome"), "not-found");
+    EXPECT_EQ(lines[0].value("outcome", ""), "not-found");
     EXPECT_NE(result.err.find("Camera can not be found."), std::string::npos) << result.err;
     return;
   }
   ASSERT_EQ(Events(lines), (Strings{"file", "outcome"})) << result.out;
   // Its full path, as the system writes it.
-  const std::string file = lines[0].TextOr("file");
+  const std::string file = lines[0].value("file", "");
   EXPECT_TRUE(file.ends_with(Shown(path))) << file;
-  EXPECT_EQ(lines[0].FlagOf("ok"), false);
-  EXPECT_EQ(lines[0].TextOr("sha256"), good);
-  EXPECT_NE(Expand(c.errHas).find(lines[0].TextOr("problem", "(none)")), std::string::npos);
-  EXPECT_EQ(lines[1].TextOr("outcome"), "wrong-file");
-  EXPECT_EQ(lines[1].TextOr("message"), "Selected file is wrong.\nTo select correct file, click Continue button.");
-  EXPECT_EQ(lines[1].NumberOf("exit_status"), 2);
+  EXPECT_EQ(JsonFlagMember(lines[0], "ok"), false);
+  EXPECT_EQ(lines[0].value("sha256", ""), good);
+  EXPECT_NE(Expand(c.errHas).find(lines[0].value("problem", "(none)")), std::string::npos);
+  EXPECT_EQ(lines[1].value("outcome", ""), "wrong-file");
+  EXPECT_EQ(lines[1].value("message", ""), "Selected file is wrong.\nTo select correct file, click Continue button.");
+  EXPECT_EQ(JsonNumberMember(lines[1], "exit_status"), 2);
   EXPECT_EQ(result.err.find("Camera can not be found."), std::string::npos) << result.err;
 }
 
@@ -313,19 +314,19 @@ TEST_F(CliDigestAgainstSim, UpdateShowsTheFileAndItsDigest) {
   ASSERT_TRUE(runner->StartSim(sim, camera)) << sim.Error();
   const Result json = RunProgram({"update", "--json", "--port", runner->Port(sim), "--sha256", good, path});
   EXPECT_EQ(json.status, 4) << json.err;
-  const std::vector<JsonObject> lines = JsonLines(json.out);
+  const std::vector<Json> lines = JsonLines(json.out);
   // After connected and camera (and, the camera being in its update mode,
   // what it waits for).
   const auto fileLine =
-      std::find_if(lines.begin(), lines.end(), [](const JsonObject& o) { return o.TextOr("event") == "file"; });
+      std::find_if(lines.begin(), lines.end(), [](const Json& o) { return o.value("event", "") == "file"; });
   ASSERT_NE(fileLine, lines.end()) << json.out;
-  const JsonObject& file = *fileLine;
-  EXPECT_EQ(file.FlagOf("ok"), true);
-  EXPECT_EQ(file.TextOr("check_value"), checkValue);
-  EXPECT_EQ(file.TextOr("sha256"), good);
-  EXPECT_EQ(file.TextOr("sha256sums"), "listed");
-  EXPECT_EQ(file.Find("problem"), nullptr);
-  EXPECT_EQ(lines.back().TextOr("outcome"), "failed");
+  const Json& file = *fileLine;
+  EXPECT_EQ(JsonFlagMember(file, "ok"), true);
+  EXPECT_EQ(file.value("check_value", ""), checkValue);
+  EXPECT_EQ(file.value("sha256", ""), good);
+  EXPECT_EQ(file.value("sha256sums", ""), "listed");
+  EXPECT_FALSE(file.contains("problem"));
+  EXPECT_EQ(lines.back().value("outcome", ""), "failed");
 }
 
 }  // namespace

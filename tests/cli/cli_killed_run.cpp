@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/cli_scenarios.h"
@@ -80,13 +81,13 @@ TEST_F(CliKilledRun, LeavesAnUnfinishedAttemptThatTheNextRunNames) {
   // The newest attempt is the killed one.
   const Result json = Run({"history", "--json"});
   EXPECT_EQ(json.status, 0) << json.err;
-  JsonObject last;
-  for (const JsonObject& object : JsonLines(json.out)) {
-    if (object.TextOr("event") == "record") last = object;
+  Json last;
+  for (const Json& object : JsonLines(json.out)) {
+    if (object.value("event", "") == "record") last = object;
   }
-  EXPECT_EQ(last.TextOr("outcome"), "unfinished") << json.out;
-  EXPECT_EQ(last.FlagOf("download_started"), true);
-  const int blocks = static_cast<int>(last.NumberOf("blocks_acknowledged").value_or(-1));
+  EXPECT_EQ(last.value("outcome", ""), "unfinished") << json.out;
+  EXPECT_EQ(JsonFlagMember(last, "download_started"), true);
+  const int blocks = static_cast<int>(JsonNumberMember(last, "blocks_acknowledged").value_or(-1));
   EXPECT_GE(blocks, kPerRecord);
   EXPECT_EQ(blocks % kPerRecord, 0) << "a record every " << kPerRecord << " blocks";
   const Result text = Run({"history"});
@@ -98,8 +99,8 @@ TEST_F(CliKilledRun, LeavesAnUnfinishedAttemptThatTheNextRunNames) {
 
   StartSim({"--start-update-mode"});
   const std::string said = "The camera is waiting for firmware: an earlier update did not finish.\nEarlier update: " +
-                           last.TextOr("when") + " on COM1" +
-                           (last.TextOr("device").empty() ? "" : " (" + last.TextOr("device") + ")") +
+                           last.value("when", "") + " on COM1" +
+                           (last.value("device", "").empty() ? "" : " (" + last.value("device", "") + ")") +
                            ", unfinished at block " + std::to_string(blocks) + " of 2048.\n";
   const Result info = Run({"info", "--port", port});
   EXPECT_EQ(info.status, 0) << info.err;

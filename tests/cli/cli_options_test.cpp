@@ -70,13 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
                  false, "", "a.fw", false, kDigest},
         GoodCase{"Help", {"--help"}, Command::Help, 0, "", false, "", ""},
         GoodCase{"HelpWins", {"update", "--bogus", "--help"}, Command::Help, 0, "", false, "", ""},
-        GoodCase{"Version", {"--version"}, Command::Version, 0, "", false, "", ""}),
+        GoodCase{"Version", {"--version"}, Command::Version, 0, "", false, "", ""},
+        // JSON is asked for wherever --json stands, even after --help.
+        GoodCase{"HelpJson", {"--help", "--json"}, Command::Help, 0, "", false, "", "", true},
+        GoodCase{"VersionJson", {"--json", "--version"}, Command::Version, 0, "", false, "", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCase {
   const char* name;
   std::vector<std::string> args;
   std::string error;  // part of the message
+  bool json = false;  // the refusal is told as JSON too
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -87,6 +91,7 @@ TEST_P(BadCommandLine, IsAUsageError) {
   const ParsedCommandLine parsed = ParseCommandLine(GetParam().args);
   EXPECT_FALSE(parsed.options);
   EXPECT_NE(parsed.error.find(GetParam().error), std::string::npos) << parsed.error;
+  EXPECT_EQ(parsed.json, GetParam().json);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"YesWithValue", {"update", "--yes=no", "a.fw"}, "--yes takes no value"},
                       BadCase{"PortsWithArgument", {"ports", "a.fw"}, "ports: unexpected argument"},
                       BadCase{"PortsWithPort", {"ports", "--port", "COM1"}, "ports: takes no options"},
-                      BadCase{"JsonWithValue", {"info", "--json=yes"}, "--json takes no value"},
+                      BadCase{"JsonWithValue", {"info", "--json=yes"}, "--json takes no value", true},
+                      BadCase{"JsonAfterTheRefusal", {"update", "--force", "--json", "a.fw"}, "unknown option", true},
+                      BadCase{"JsonWithUnknownCommand", {"flash", "--json"}, "unknown command", true},
+                      BadCase{"JsonAsAFileName", {"check", "a.fw", "--", "--json"}, "unexpected argument", false},
                       BadCase{"HistoryWithFile", {"history", "a.fw"}, "unexpected argument"},
                       BadCase{"HistoryWithPort", {"history", "--port", "COM1"}, "history: takes no camera options"},
                       BadCase{"Sha256Missing", {"check", "a.fw", "--sha256"}, "--sha256 needs a value"},

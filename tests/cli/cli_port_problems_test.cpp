@@ -5,10 +5,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,82 +18,19 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "platform/port_lock.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/port_holders.h"
 #include "tests/simproc/sim_process.h"
 #include "tests/support/test_lock_dir.h"
 #include "tests/workflow/temp_files.h"
 #include "workflow/json_line.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string LockFileOf(const std::string& device) {
-  return UseTestLockDir() + "/" + LockFileName(fs::canonical(device).string());
-}
-
-// Another program with a lock file on the port: a `sleep` we start and kill.
-class LockingProgram {
- public:
-  explicit LockingProgram(const std::string& device) : file(LockFileOf(device)) {
-    char sleep[] = "sleep", sixty[] = "60";
-    char* argv[] = {sleep, sixty, nullptr};
-    if (posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) pid = -1;
-    std::ofstream(file) << "      " << pid << "\n";
-  }
-  ~LockingProgram() { Stop(); }
-  void Stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  pid_t Pid() const { return pid; }
-  const std::string file;
-
- private:
-  pid_t pid = -1;
-};
-
-// Another program that holds the port open, exclusive and flock()ed, without
-// a lock file (as root, only the flock keeps us out).
-class HoldingProgram {
- public:
-  static constexpr const char* kName = "cam-holder";
-  explicit HoldingProgram(const std::string& device) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      ::close(ready[0]);
-      prctl(PR_SET_NAME, kName);
-      const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-      const bool held = fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-      const char answer = held ? 'y' : 'n';
-      (void)!::write(ready[1], &answer, 1);
-      for (;;) pause();
-    }
-    ::close(ready[1]);
-    char answer = 'n';
-    holding = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
-    ::close(ready[0]);
-  }
-  ~HoldingProgram() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  bool Holding() const { return holding; }
-  pid_t Pid() const { return pid; }
-
- private:
-  pid_t pid = -1;
-  bool holding = false;
-};
 
 // The slave's settings, as an open of our own reads them.
 bool SlaveSettings(const std::string& device, termios2& settings) {
@@ -326,33 +260,33 @@ TEST_F(CliPortProblems, PortsListsDevicesDriversAndWhoHoldsThem) {
 
   // The same facts as JSON lines: one object a port, then the outcome.
   EXPECT_EQ(json.status, 0) << json.err;
-  std::vector<JsonObject> lines;
+  std::vector<Json> lines;
   std::istringstream jsonText(json.out);
   for (std::string line; std::getline(jsonText, line);) {
-    JsonObject object;
+    Json object;
     std::string why;
     ASSERT_TRUE(ParseJsonLine(line, object, why)) << why << "\n" << line;
     lines.push_back(object);
   }
   ASSERT_EQ(lines.size(), 10u) << json.out;
-  EXPECT_EQ(lines[0].TextOr("port"), "COM1");
-  EXPECT_EQ(lines[0].TextOr("device"), "/dev/ttyUSB0");
-  EXPECT_EQ(lines[0].TextOr("state"), "missing");
-  EXPECT_EQ(lines[0].TextOr("driver"), "ftdi_sio");
-  EXPECT_EQ(lines[0].TextOr("usb_id"), "0403:6001");
-  EXPECT_EQ(lines[0].TextOr("serial"), "A50285BI");
-  EXPECT_EQ(lines[1].TextOr("state"), "no-device");
-  ASSERT_NE(lines[1].Find("device"), nullptr);
-  EXPECT_EQ(lines[1].Find("device")->kind, JsonValue::Kind::Null);
-  EXPECT_EQ(lines[4].TextOr("state"), "locked");
-  EXPECT_EQ(lines[4].TextOr("resolved"), sim.DevicePath());
-  EXPECT_EQ(lines[4].NumberOf("holder_pid"), std::optional<int64_t>(locker.Pid()));
-  EXPECT_EQ(lines[4].TextOr("holder"), "sleep");
-  EXPECT_EQ(lines[5].TextOr("state"), "in-use");
-  EXPECT_EQ(lines[5].NumberOf("holder_pid"), std::optional<int64_t>(holder.Pid()));
-  EXPECT_EQ(lines[6].TextOr("state"), "missing");
-  EXPECT_EQ(lines[9].TextOr("event"), "outcome");
-  EXPECT_EQ(lines[9].NumberOf("exit_status"), std::optional<int64_t>(0));
+  EXPECT_EQ(lines[0].value("port", ""), "COM1");
+  EXPECT_EQ(lines[0].value("device", ""), "/dev/ttyUSB0");
+  EXPECT_EQ(lines[0].value("state", ""), "missing");
+  EXPECT_EQ(lines[0].value("driver", ""), "ftdi_sio");
+  EXPECT_EQ(lines[0].value("usb_id", ""), "0403:6001");
+  EXPECT_EQ(lines[0].value("serial", ""), "A50285BI");
+  EXPECT_EQ(lines[1].value("state", ""), "no-device");
+  ASSERT_TRUE(lines[1].contains("device"));
+  EXPECT_TRUE(lines[1].at("device").is_null());
+  EXPECT_EQ(lines[4].value("state", ""), "locked");
+  EXPECT_EQ(lines[4].value("resolved", ""), sim.DevicePath());
+  EXPECT_EQ(JsonNumberMember(lines[4], "holder_pid"), std::optional<int64_t>(locker.Pid()));
+  EXPECT_EQ(lines[4].value("holder", ""), "sleep");
+  EXPECT_EQ(lines[5].value("state", ""), "in-use");
+  EXPECT_EQ(JsonNumberMember(lines[5], "holder_pid"), std::optional<int64_t>(holder.Pid()));
+  EXPECT_EQ(lines[6].value("state", ""), "missing");
+  EXPECT_EQ(lines[9].value("event", ""), "outcome");
+  EXPECT_EQ(JsonNumberMember(lines[9], "exit_status"), std::optional<int64_t>(0));
   EXPECT_TRUE(json.err.empty()) << json.err;
 }
 

@@ -108,14 +108,8 @@ std::vector<uint8_t> FileBytes(const std::string& name) {
   return FirmwareBytes(spec.version, spec.size);
 }
 
-class CliScenario : public ::testing::TestWithParam<Scenario> {
+class CliScenario : public CliRunnerTest<Scenario> {
  protected:
-  void SetUp() override {
-    const std::string why = runner->Unavailable();
-    if (!why.empty()) GTEST_SKIP() << why;
-  }
-  void TearDown() override { runner->CleanUp(); }
-
   std::string Arg(const std::string& arg) {
     if (arg == "@port") return port;
     if (arg == "@absent") return runner->AbsentPort();
@@ -125,11 +119,6 @@ class CliScenario : public ::testing::TestWithParam<Scenario> {
     if (Files().count(name) == 0) return dir.Path(name);
     return dir.Write(name, FileBytes(name));
   }
-
-  std::unique_ptr<CliRunner> runner = MakeCliRunner();
-  TempDir dir;
-  SimProcess sim;
-  std::string port;
 };
 
 TEST_P(CliScenario, Run) {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/simproc/sim_process.h"
+#include "tests/workflow/temp_files.h"
 
 class CliRunner {
  public:
@@ -36,6 +39,23 @@ class CliRunner {
 };
 
 std::unique_ptr<CliRunner> MakeCliRunner();
+
+// A table's test with this program's runner: skipped where it cannot run,
+// with a folder of its own and a camera it may start.
+template <typename Row>
+class CliRunnerTest : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override {
+    const std::string why = runner->Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+  void TearDown() override { runner->CleanUp(); }
+
+  std::unique_ptr<CliRunner> runner = MakeCliRunner();
+  TempDir dir;
+  SimProcess sim;
+  std::string port;  // the camera's, once it is started
+};
 
 // The line `check` prints for a file of these bytes.
 std::string CheckValueLine(const std::vector<uint8_t>& bytes);

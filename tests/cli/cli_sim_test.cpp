@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "camera/firmware_checksum.h"
 #include "link/protocol.h"
@@ -94,19 +95,19 @@ TEST_P(CliCheckJson, FileLineThenOutcome) {
   const std::string path = c.size ? dir.Write("file.fw", bytes) : dir.Path("missing.fw");
   const Result result = RunCli(dir, {"check", "--json", path});
   EXPECT_EQ(result.status, c.status) << result.err;
-  const std::vector<JsonObject> lines = JsonLines(result.out);
+  const std::vector<Json> lines = JsonLines(result.out);
   ASSERT_EQ(Events(lines), (Strings{"file", "outcome"})) << result.out;
-  EXPECT_EQ(lines[0].TextOr("file"), path);
-  EXPECT_EQ(lines[0].FlagOf("ok"), c.ok);
+  EXPECT_EQ(lines[0].value("file", ""), path);
+  EXPECT_EQ(JsonFlagMember(lines[0], "ok"), c.ok);
   if (c.ok) {
-    EXPECT_EQ(lines[0].TextOr("file_version"), "1.02");
-    EXPECT_EQ(lines[0].TextOr("check_value"), CheckValueText(bytes));
+    EXPECT_EQ(lines[0].value("file_version", ""), "1.02");
+    EXPECT_EQ(lines[0].value("check_value", ""), CheckValueText(bytes));
   } else {
-    EXPECT_EQ(lines[0].Find("check_value")->kind, JsonValue::Kind::Null);
+    EXPECT_TRUE(lines[0].at("check_value").is_null());
     EXPECT_FALSE(result.err.empty()) << "the message goes to standard error";
   }
-  EXPECT_EQ(lines[1].TextOr("outcome"), c.outcome);
-  EXPECT_EQ(lines[1].NumberOf("exit_status"), c.status);
+  EXPECT_EQ(lines[1].value("outcome", ""), c.outcome);
+  EXPECT_EQ(JsonNumberMember(lines[1], "exit_status"), c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliCheckJson,
@@ -119,27 +120,27 @@ TEST_F(CliAgainstSim, InfoJson) {
   StartSim({"--version", "1.05", "--ident", "TEST CAMERA \"7\"", "--no-counts"});
   const Result result = RunCli(dir, {"info", "--json", "--port", sim.DevicePath()});
   EXPECT_EQ(result.status, 0) << result.err;
-  const std::vector<JsonObject> lines = JsonLines(result.out);
+  const std::vector<Json> lines = JsonLines(result.out);
   ASSERT_EQ(Events(lines), (Strings{"camera", "outcome"})) << result.out;
-  const JsonObject& camera = lines[0];
-  EXPECT_EQ(camera.TextOr("port"), "COM1");
-  EXPECT_EQ(camera.TextOr("device"), sim.DevicePath());
-  EXPECT_EQ(camera.TextOr("camera_id"), "TEST CAMERA \"7\"");
-  EXPECT_EQ(camera.TextOr("camera_version"), "1.05");
-  EXPECT_EQ(camera.NumberOf("picture_width"), 1152);
-  EXPECT_EQ(camera.NumberOf("picture_height"), 864);
-  EXPECT_EQ(camera.Find("primary_count")->kind, JsonValue::Kind::Null) << "counts marked not valid";
-  EXPECT_EQ(lines[1].TextOr("outcome"), "ok");
+  const Json& camera = lines[0];
+  EXPECT_EQ(camera.value("port", ""), "COM1");
+  EXPECT_EQ(camera.value("device", ""), sim.DevicePath());
+  EXPECT_EQ(camera.value("camera_id", ""), "TEST CAMERA \"7\"");
+  EXPECT_EQ(camera.value("camera_version", ""), "1.05");
+  EXPECT_EQ(JsonNumberMember(camera, "picture_width"), 1152);
+  EXPECT_EQ(JsonNumberMember(camera, "picture_height"), 864);
+  EXPECT_TRUE(camera.at("primary_count").is_null()) << "counts marked not valid";
+  EXPECT_EQ(lines[1].value("outcome", ""), "ok");
 }
 
 TEST_F(CliAgainstSim, InfoJsonNotFound) {
   StartSim({"--silent"});
   const Result result = RunCli(dir, {"info", "--json", "--port", sim.DevicePath()});
   EXPECT_EQ(result.status, 1);
-  const std::vector<JsonObject> lines = JsonLines(result.out);
+  const std::vector<Json> lines = JsonLines(result.out);
   ASSERT_EQ(Events(lines), (Strings{"outcome"})) << result.out;
-  EXPECT_EQ(lines[0].TextOr("outcome"), "not-found");
-  EXPECT_EQ(lines[0].NumberOf("exit_status"), 1);
+  EXPECT_EQ(lines[0].value("outcome", ""), "not-found");
+  EXPECT_EQ(JsonNumberMember(lines[0], "exit_status"), 1);
   EXPECT_NE(result.err.find("Camera can not be found."), std::string::npos);
 }
 
@@ -152,49 +153,53 @@ TEST_F(CliAgainstSim, UpdateJsonOfAFailedDownload) {
   const std::string file = dir.Write("update.fw", bytes);
   const Result result = RunCli(dir, {"update", "--json", "--port", sim.DevicePath(), file});
   EXPECT_EQ(result.status, 4) << result.err;
-  const std::vector<JsonObject> lines = JsonLines(result.out);
+  const std::vector<Json> lines = JsonLines(result.out);
   ASSERT_EQ(Events(lines), (Strings{"connected", "camera", "file", "progress", "progress", "outcome"})) << result.out;
-  EXPECT_EQ(lines[0].TextOr("port"), "COM1");
-  EXPECT_EQ(lines[0].TextOr("device"), sim.DevicePath());
-  EXPECT_EQ(lines[1].TextOr("camera_id"), "NORVO JT605 ZOOM DEMO CAMERA");
-  EXPECT_EQ(lines[1].TextOr("camera_version"), "1.05");
-  EXPECT_EQ(lines[2].FlagOf("ok"), true);
-  EXPECT_EQ(lines[2].TextOr("file_version"), "1.02");
-  EXPECT_EQ(lines[2].TextOr("check_value"), CheckValueText(bytes));
-  EXPECT_EQ(lines[3].NumberOf("percent"), 0);
-  EXPECT_EQ(lines[4].NumberOf("percent"), 1);
-  EXPECT_EQ(lines[4].NumberOf("blocks_acknowledged"), 21) << "block 20 is the first that reports 1 percent";
-  const JsonObject& outcome = lines[5];
-  EXPECT_EQ(outcome.TextOr("outcome"), "failed");
-  EXPECT_EQ(outcome.TextOr("message"), "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. ");
-  EXPECT_EQ(outcome.NumberOf("exit_status"), 4);
-  EXPECT_EQ(outcome.NumberOf("blocks_acknowledged"), 21);
+  EXPECT_EQ(lines[0].value("port", ""), "COM1");
+  EXPECT_EQ(lines[0].value("device", ""), sim.DevicePath());
+  EXPECT_EQ(lines[1].value("camera_id", ""), "NORVO JT605 ZOOM DEMO CAMERA");
+  EXPECT_EQ(lines[1].value("camera_version", ""), "1.05");
+  EXPECT_EQ(JsonFlagMember(lines[2], "ok"), true);
+  EXPECT_EQ(lines[2].value("file_version", ""), "1.02");
+  EXPECT_EQ(lines[2].value("check_value", ""), CheckValueText(bytes));
+  EXPECT_EQ(JsonNumberMember(lines[3], "percent"), 0);
+  EXPECT_EQ(JsonNumberMember(lines[4], "percent"), 1);
+  EXPECT_EQ(JsonNumberMember(lines[4], "blocks_acknowledged"), 21) << "block 20 is the first that reports 1 percent";
+  const Json& outcome = lines[5];
+  EXPECT_EQ(outcome.value("outcome", ""), "failed");
+  EXPECT_EQ(outcome.value("message", ""), "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. ");
+  EXPECT_EQ(JsonNumberMember(outcome, "exit_status"), 4);
+  EXPECT_EQ(JsonNumberMember(outcome, "blocks_acknowledged"), 21);
   // What the user reads is all on standard error.
   EXPECT_NE(result.err.find("Camera ID: NORVO JT605 ZOOM DEMO CAMERA"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Camera update failed."), std::string::npos) << result.err;
 
   // The attempt's records as it went on, the last with its outcome.
-  const std::vector<JsonObject> records = JsonLines(ReadAll(state.HistoryPath()));
+  const std::vector<Json> records = JsonLines(ReadAll(state.HistoryPath()));
   ASSERT_FALSE(records.empty());
-  for (const JsonObject& record : records) EXPECT_EQ(record.TextOr("attempt"), records[0].TextOr("attempt"));
-  const JsonObject& last = records.back();
-  EXPECT_EQ(last.TextOr("program"), "jt605fw-cli");
-  EXPECT_EQ(last.TextOr("outcome"), "failed");
-  EXPECT_EQ(last.NumberOf("blocks_acknowledged"), 21);
-  EXPECT_EQ(last.TextOr("check_value"), CheckValueText(bytes));
-  EXPECT_EQ(last.TextOr("device"), sim.DevicePath());
-  EXPECT_EQ(last.NumberOf("duration_ms"), outcome.NumberOf("duration_ms"));
+  for (const Json& record : records) EXPECT_EQ(record.value("attempt", ""), records[0].value("attempt", ""));
+  const Json& last = records.back();
+  EXPECT_EQ(last.value("program", ""), "jt605fw-cli");
+  EXPECT_EQ(last.value("outcome", ""), "failed");
+  EXPECT_EQ(JsonNumberMember(last, "blocks_acknowledged"), 21);
+  EXPECT_EQ(last.value("check_value", ""), CheckValueText(bytes));
+  EXPECT_EQ(last.value("device", ""), sim.DevicePath());
+  EXPECT_EQ(JsonNumberMember(last, "duration_ms"), JsonNumberMember(outcome, "duration_ms"));
 }
 
 TEST_F(CliAgainstSim, UpdateJsonSameVersionDeclined) {
   StartSim({"--version", "1.05"});
   const Result result = RunCli(dir, {"update", "--json", "--port", sim.DevicePath(), File("0105")});
   EXPECT_EQ(result.status, 3) << result.err;
-  const std::vector<JsonObject> lines = JsonLines(result.out);
+  const std::vector<Json> lines = JsonLines(result.out);
   ASSERT_EQ(Events(lines), (Strings{"connected", "camera", "file", "outcome"})) << result.out;
-  EXPECT_EQ(lines[3].TextOr("outcome"), "same-version");
-  EXPECT_EQ(lines[3].NumberOf("exit_status"), 3);
-  EXPECT_NE(result.err.find("Continue? [y/N]"), std::string::npos) << "the question is asked on standard error";
+  EXPECT_EQ(lines[3].value("outcome", ""), "same-version");
+  EXPECT_EQ(JsonNumberMember(lines[3], "exit_status"), 3);
+  EXPECT_EQ(lines[3].value("reason", ""), "no question is asked with --json; --yes installs the file anyway");
+  EXPECT_EQ(result.err.find("Continue? [y/N]"), std::string::npos) << "no question is asked with --json";
+  EXPECT_NE(result.err.find("Selected firmware matches camera version.\nQuit: "), std::string::npos) << result.err;
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_EQ(sim.Summary().Commands(0xAE), 1) << "the connection is ended";
 }
 
 // History: newest last, a damaged line skipped with its number (and left in
@@ -214,14 +219,14 @@ TEST_F(CliAgainstSim, HistoryListsEveryAttemptPastADamagedLine) {
 
   const Result json = RunCli(dir, {"history", "--json"});
   EXPECT_EQ(json.status, 0) << json.err;
-  const std::vector<JsonObject> lines = JsonLines(json.out);
+  const std::vector<Json> lines = JsonLines(json.out);
   ASSERT_EQ(Events(lines), (Strings{"record", "record", "outcome"})) << json.out;
-  EXPECT_EQ(lines[0].TextOr("outcome"), "wrong-file");
-  EXPECT_EQ(lines[0].Find("check_value")->kind, JsonValue::Kind::Null);
-  EXPECT_EQ(lines[1].TextOr("outcome"), "same-version");
-  EXPECT_EQ(lines[1].TextOr("file_version"), "1.05");
-  EXPECT_EQ(lines[2].NumberOf("records"), 2);
-  EXPECT_EQ(lines[2].NumberOf("skipped"), 1);
+  EXPECT_EQ(lines[0].value("outcome", ""), "wrong-file");
+  EXPECT_TRUE(lines[0].at("check_value").is_null());
+  EXPECT_EQ(lines[1].value("outcome", ""), "same-version");
+  EXPECT_EQ(lines[1].value("file_version", ""), "1.05");
+  EXPECT_EQ(JsonNumberMember(lines[2], "records"), 2);
+  EXPECT_EQ(JsonNumberMember(lines[2], "skipped"), 1);
   EXPECT_NE(json.err.find(state.HistoryPath() + ":" + damagedLine + ": damaged record skipped"), std::string::npos)
       << json.err;
   EXPECT_EQ(ReadAll(state.HistoryPath()), before) << "listing never changes the file";
@@ -245,9 +250,9 @@ TEST_F(CliAgainstSim, UnwritableHistoryIsAWarningOnly) {
   StartSim({"--refuse", "0x1e"});
   const Result result = RunCli(dir, {"update", "--json", "--port", sim.DevicePath(), File("0102")});
   EXPECT_EQ(result.status, 4) << result.err;
-  const std::vector<JsonObject> lines = JsonLines(result.out);
+  const std::vector<Json> lines = JsonLines(result.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().TextOr("outcome"), "failed");
+  EXPECT_EQ(lines.back().value("outcome", ""), "failed");
   EXPECT_NE(result.err.find("Warning: this update could not be added to the history " + blocked +
                             "/jt605fw/history.jsonl: cannot make the folder"),
             std::string::npos)
@@ -266,15 +271,15 @@ TEST_F(CliAgainstSim, CtrlCWhileSearchingIsRecorded) {
   ASSERT_TRUE(cli.AwaitOutput("Searching for", 10, true));
   cli.Interrupt();
   EXPECT_EQ(cli.Wait(), 130);
-  const std::vector<JsonObject> lines = JsonLines(cli.Out());
+  const std::vector<Json> lines = JsonLines(cli.Out());
   ASSERT_EQ(lines.size(), 1u) << cli.Out();
-  EXPECT_EQ(lines[0].TextOr("outcome"), "interrupted");
-  EXPECT_EQ(lines[0].NumberOf("exit_status"), 130);
-  const std::vector<JsonObject> records = JsonLines(ReadAll(state.HistoryPath()));
+  EXPECT_EQ(lines[0].value("outcome", ""), "interrupted");
+  EXPECT_EQ(JsonNumberMember(lines[0], "exit_status"), 130);
+  const std::vector<Json> records = JsonLines(ReadAll(state.HistoryPath()));
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back().TextOr("outcome"), "interrupted");
-  EXPECT_EQ(records.back().TextOr("port_chosen"), "COM1");
-  EXPECT_EQ(records.back().TextOr("port"), "");
+  EXPECT_EQ(records.back().value("outcome", ""), "interrupted");
+  EXPECT_EQ(records.back().value("port_chosen", ""), "COM1");
+  EXPECT_EQ(records.back().value("port", ""), "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_output.h"
@@ -47,9 +48,9 @@ std::string UnfinishedRecord(const std::string& port, const std::string& device,
   r.attempt.downloadStarted = true;
   r.attempt.blocksAcknowledged = 832;
   r.attempt.durationMs = 88000;
-  JsonLine line;
+  Json line = Json::object();
   AddRecordMembers(line, r);
-  return line.Line();
+  return JsonLine(line);
 }
 
 // A sysfs tree in which the pty `device` is a USB adapter with `serial`.
@@ -124,21 +125,21 @@ TEST_P(CliCameraWaiting, SaysSoAfterConnecting) {
   }
 
   if (!c.json) return;
-  const std::vector<JsonObject> lines = JsonLines(result.out);
+  const std::vector<Json> lines = JsonLines(result.out);
   std::vector<std::string> expected{"connected", "camera"};
   if (c.cameraWaiting) expected.push_back("waiting");
   if (!c.earlier.empty()) expected.push_back("earlier_attempt");
   expected.insert(expected.end(), {"file", "outcome"});
   ASSERT_EQ(Events(lines), expected) << result.out;
   if (c.cameraWaiting) {
-    EXPECT_EQ(lines[2].TextOr("message"), kWaiting.substr(0, kWaiting.size() - 1));
-    EXPECT_EQ(lines[2].TextOr("port"), "COM1");
-    EXPECT_EQ(lines[2].TextOr("device"), device);
+    EXPECT_EQ(lines[2].value("message", ""), kWaiting.substr(0, kWaiting.size() - 1));
+    EXPECT_EQ(lines[2].value("port", ""), "COM1");
+    EXPECT_EQ(lines[2].value("device", ""), device);
   }
   if (!c.earlier.empty()) {
-    EXPECT_EQ(lines[3].TextOr("outcome"), "unfinished");
-    EXPECT_EQ(lines[3].NumberOf("blocks_acknowledged"), 832);
-    EXPECT_EQ(lines[3].TextOr("attempt"), "0123456789abcdef");
+    EXPECT_EQ(lines[3].value("outcome", ""), "unfinished");
+    EXPECT_EQ(JsonNumberMember(lines[3], "blocks_acknowledged"), 832);
+    EXPECT_EQ(lines[3].value("attempt", ""), "0123456789abcdef");
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,14 +11,14 @@
 
 // Every line of a program's --json output as a JSON object; a line that does
 // not parse fails the test with its number.
-inline std::vector<JsonObject> JsonLines(const std::string& out) {
-  std::vector<JsonObject> objects;
+inline std::vector<Json> JsonLines(const std::string& out) {
+  std::vector<Json> objects;
   std::istringstream lines(out);
   std::string line;
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
-    JsonObject object;
+    Json object;
     std::string why;
     EXPECT_TRUE(ParseJsonLine(line, object, why)) << "line " << number << ": " << why << "\n" << line;
     objects.push_back(std::move(object));
@@ -27,8 +28,8 @@ inline std::vector<JsonObject> JsonLines(const std::string& out) {
 }
 
 // The "event" of each line, in order.
-inline std::vector<std::string> Events(const std::vector<JsonObject>& objects) {
+inline std::vector<std::string> Events(const std::vector<Json>& objects) {
   std::vector<std::string> events;
-  for (const JsonObject& o : objects) events.push_back(o.TextOr("event", "(none)"));
+  for (const Json& o : objects) events.push_back(JsonTextMember(o, "event").value_or("(none)"));
   return events;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_process.h"
 #include "tests/simproc/sim_process.h"
@@ -46,18 +47,18 @@ Wire WireOf(const std::string& trace) {
   return wire;
 }
 
-JsonObject LastJsonLine(const std::string& out) {
+Json LastJsonLine(const std::string& out) {
   std::istringstream lines(out);
   std::string line, last;
   while (std::getline(lines, line)) last = line;
-  JsonObject object;
+  Json object;
   std::string why;
   EXPECT_TRUE(ParseJsonLine(last, object, why)) << why << ": " << last;
   return object;
 }
 
-JsonObject SummaryOf(const SimProcess& sim) {
-  JsonObject object;
+Json SummaryOf(const SimProcess& sim) {
+  Json object;
   std::string why;
   EXPECT_TRUE(ParseJsonLine(sim.Summary().text, object, why)) << why << ": " << sim.Summary().text;
   return object;
@@ -99,7 +100,7 @@ TEST_P(Replay, SameOutcomeAndSameWire) {
   const Result first = Run(camera, c.command, firmware, recorded);
   ASSERT_TRUE(camera.Stop());
   ASSERT_EQ(first.status, c.status) << first.err;
-  EXPECT_EQ(LastJsonLine(first.out).TextOr("outcome"), c.outcome) << first.out;
+  EXPECT_EQ(LastJsonLine(first.out).value("outcome", ""), c.outcome) << first.out;
 
   std::vector<std::string> replay = {"--replay", recorded};
   replay.insert(replay.end(), c.replayOptions.begin(), c.replayOptions.end());
@@ -108,15 +109,15 @@ TEST_P(Replay, SameOutcomeAndSameWire) {
   const Result second = Run(player, c.command, firmware, replayed);
   ASSERT_TRUE(player.WaitExit(kReplayEndMs)) << player.Error();
   EXPECT_EQ(player.ExitCode(), 0) << player.Summary().text;
-  const JsonObject summary = SummaryOf(player);
-  EXPECT_EQ(summary.TextOr("result"), "matched") << summary.TextOr("difference");
-  EXPECT_EQ(summary.NumberOf("matched_bytes"), summary.NumberOf("host_bytes"));
+  const Json summary = SummaryOf(player);
+  EXPECT_EQ(summary.value("result", ""), "matched") << summary.value("difference", "");
+  EXPECT_EQ(JsonNumberMember(summary, "matched_bytes"), JsonNumberMember(summary, "host_bytes"));
 
   EXPECT_EQ(second.status, first.status) << second.err;
-  const JsonObject before = LastJsonLine(first.out), after = LastJsonLine(second.out);
-  EXPECT_EQ(after.TextOr("outcome"), before.TextOr("outcome"));
-  EXPECT_EQ(after.TextOr("message"), before.TextOr("message"));
-  EXPECT_EQ(after.NumberOf("blocks_acknowledged"), before.NumberOf("blocks_acknowledged"));
+  const Json before = LastJsonLine(first.out), after = LastJsonLine(second.out);
+  EXPECT_EQ(after.value("outcome", ""), before.value("outcome", ""));
+  EXPECT_EQ(after.value("message", ""), before.value("message", ""));
+  EXPECT_EQ(JsonNumberMember(after, "blocks_acknowledged"), JsonNumberMember(before, "blocks_acknowledged"));
   const Wire a = WireOf(ReadAll(recorded)), b = WireOf(ReadAll(replayed));
   ASSERT_FALSE(a.hostWrites.empty());
   EXPECT_EQ(b.hostWrites, a.hostWrites);
@@ -153,7 +154,7 @@ TEST_F(Replay, SlowRefusedCheckValue) {
   ASSERT_TRUE(player.WaitExit(kReplayEndMs)) << player.Error();
   EXPECT_EQ(player.ExitCode(), 0) << player.Summary().text;
   EXPECT_EQ(second.status, 4);
-  EXPECT_EQ(LastJsonLine(second.out).NumberOf("blocks_acknowledged"), 2048);
+  EXPECT_EQ(JsonNumberMember(LastJsonLine(second.out), "blocks_acknowledged"), 2048);
   EXPECT_EQ(WireOf(ReadAll(dir.Path("replayed.trace"))).hostWrites,
             WireOf(ReadAll(dir.Path("recorded.trace"))).hostWrites);
 }
@@ -187,13 +188,13 @@ TEST_F(Replay, ADriftingHostIsCaughtAtItsLine) {
   const Result drifted = Run(player, {"update", "@fw"}, otherFile, dir.Path("replayed.trace"));
   ASSERT_TRUE(player.WaitExit(kReplayEndMs)) << player.Error();
   EXPECT_EQ(player.ExitCode(), 3);
-  const JsonObject summary = SummaryOf(player);
-  EXPECT_EQ(summary.TextOr("result"), "differed");
-  EXPECT_EQ(summary.NumberOf("difference_line"), packetLine);
+  const Json summary = SummaryOf(player);
+  EXPECT_EQ(summary.value("result", ""), "differed");
+  EXPECT_EQ(JsonNumberMember(summary, "difference_line"), packetLine);
   const uint8_t was = FirmwareBytes("0102")[firmware_file::kHeaderSize + 5];
   char expected[64];
   std::snprintf(expected, sizeof expected, "byte 6 of the host's 257: expected %02x, got %02x", was, was ^ 0xFF);
-  EXPECT_NE(summary.TextOr("difference").find(expected), std::string::npos) << summary.TextOr("difference");
+  EXPECT_NE(summary.value("difference", "").find(expected), std::string::npos) << summary.value("difference", "");
   EXPECT_EQ(drifted.status, 4) << "the recording has nothing to answer a host that drifted";
 }
 

@@ -51,7 +51,7 @@ class TerminalUpdate : public ::testing::Test {
     terminal.out = &out;
     terminal.err = &err;
     terminal.interrupts = [this] { return Signals(); };
-    terminal.quitNow = [](int status) { throw Quit{status}; };
+    terminal.quitNow = [](int status, const std::string&) { throw Quit{status}; };
     if (adjust) adjust(terminal);
     try {
       return RunUpdateCommand(options, line, terminal, nullptr, digests);
@@ -190,6 +190,62 @@ TEST_F(TerminalUpdate, SameVersionAnsweredOnTheTerminal) {
     });
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(Commands(protocol::kOpEnd), 1);
+  }
+}
+
+// With --json nobody may be there to answer: the question is not asked, not
+// even on a terminal, and the run quits as a "no" would.
+TEST_F(TerminalUpdate, SameVersionWithJsonIsDeclinedUnasked) {
+  options.json = true;
+  bool asked = false;
+  const int status = Run(FirmwareBytes("0105"), [&](TerminalUi::Terminal& t) {
+    t.inIsTty = true;
+    t.readLine = [&]() -> std::optional<std::string> {
+      asked = true;
+      return "y";
+    };
+  });
+  EXPECT_EQ(status, 3);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ((out.str() + err.str()).find("[y/N]"), std::string::npos) << out.str() << err.str();
+  EXPECT_NE(err.str().find("Selected firmware matches camera version.\nQuit: no question is asked with --json"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(Commands(protocol::kOpEnd), 1) << "the connection is ended";
+  EXPECT_EQ(Commands(protocol::kOpBeginDownload), 0);
+}
+
+// A stop once the run has its outcome changes nothing: the end command still
+// goes out, and the exit status is the outcome's, as its record and its
+// outcome line already say.
+TEST_F(TerminalUpdate, AStopAfterTheOutcomeLeavesIt) {
+  const struct {
+    const char* name;
+    std::string version;
+    size_t size;
+    int status;
+    const char* told;  // on standard error as the outcome is decided
+  } rows[] = {
+      {"wrong file", "0102", firmware_file::kFileSize - 1, 2, "Selected file is wrong."},
+      {"same version, no terminal", "0105", firmware_file::kFileSize, 3, "No terminal to answer on: Quit."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    out.str("");
+    err.str("");
+    camera.reset();
+    Camera();
+    const int status = Run(FirmwareBytes(row.version, row.size), [&](TerminalUi::Terminal& t) {
+      // SIGTERM arrives as the outcome is told, before the end command has
+      // gone out.
+      t.termination = [&]() -> const char* {
+        return err.str().find(row.told) == std::string::npos ? nullptr : "SIGTERM";
+      };
+    });
+    EXPECT_EQ(status, row.status) << err.str();
+    EXPECT_EQ(err.str().find("Ended by SIGTERM."), std::string::npos) << err.str();
+    EXPECT_EQ(Commands(protocol::kOpEnd), 1);
+    EXPECT_FALSE(line.IsOpen(1));
   }
 }
 
@@ -406,16 +462,19 @@ TEST_F(TerminalUpdate, TerminationWhileSearchingClosesThePortAndQuits) {
   silent.faults.silent = true;
   Camera(silent);
   bool openAtExit = true;
+  std::string why;
   const int status = Run(FirmwareBytes("0102"), [&](TerminalUi::Terminal& t) {
     t.termination = [this]() -> const char* { return clock.NowMs() > 3000 ? "SIGHUP" : nullptr; };
     // The program ends there without unwinding: the port must be closed by then.
-    t.quitNow = [&](int code) {
+    t.quitNow = [&](int code, const std::string& told) {
       openAtExit = line.IsOpen(1);
+      why = told;
       throw Quit{code};
     };
   });
   EXPECT_EQ(status, 130);
   EXPECT_NE(err.str().find("Ended by SIGHUP."), std::string::npos) << err.str();
+  EXPECT_EQ(why, "Ended by SIGHUP.") << "the record and the outcome line say what the user was told";
   EXPECT_FALSE(openAtExit) << "the port is closed before the program ends";
   EXPECT_LT(clock.NowMs(), 6000u);
 }

@@ -6,7 +6,8 @@ Dependencies point down: link -> camera -> workflow -> the two desktop
 programs and the terminal program; platform/ holds each system's calls, res/
 the resources, sim/ the simulated camera, which shares nothing with the host.
 A GUI toolkit appears only in the desktop programs, the Win32 API only in the
-Windows folders. The table below is the whole rule; docs/design.md explains it.
+Windows folders, the JSON library only where JSON is written or read. The
+table below is the whole rule; docs/design.md explains it.
 
   check_includes.py [ROOT]     check the tree at ROOT (default: the project)
   check_includes.py --self-test
@@ -25,12 +26,15 @@ FOLDERS = [
 EVERYTHING = set(FOLDERS)
 
 # Kinds of <...> header: "std" the C++ standard library, "qt" Qt, "windows"
-# the Win32 API, "system" everything else (POSIX, Linux, GoogleTest).
+# the Win32 API, "json" nlohmann-json, "system" everything else (POSIX,
+# Linux, GoogleTest).
 # folder: (project folders it may include, header kinds it may include)
 ALLOWED = {
     "link":           ({"link"}, {"std"}),
     "camera":         ({"camera", "link"}, {"std"}),
-    "workflow":       ({"workflow", "camera", "link", "res"}, {"std"}),
+    # The history's records are JSON lines: the one library besides the
+    # standard one (workflow/json_line.h holds the project's rules for it).
+    "workflow":       ({"workflow", "camera", "link", "res"}, {"std", "json"}),
     "res":            ({"res"}, {"std"}),
     # The system's side of the interfaces that link/ and workflow/ declare
     # (the serial port, the history file).
@@ -42,11 +46,11 @@ ALLOWED = {
     "shell/win32":    ({"shell/win32", "shell/core", "workflow", "camera", "link", "res",
                         "platform", "platform/win32"}, {"std", "system", "windows"}),
     "cli":            ({"cli", "workflow", "camera", "link", "res", "platform", "platform/win32"},
-                       {"std", "system"}),
-    "sim":            ({"sim"}, {"std", "system"}),
-    "tests":          (EVERYTHING, {"std", "system", "windows"}),
-    "tests/shell":    (EVERYTHING, {"std", "system", "qt"}),
-    "bench":          (EVERYTHING, {"std", "system", "qt", "windows"}),
+                       {"std", "system", "json"}),
+    "sim":            ({"sim"}, {"std", "system", "json"}),
+    "tests":          (EVERYTHING, {"std", "system", "windows", "json"}),
+    "tests/shell":    (EVERYTHING, {"std", "system", "qt", "json"}),
+    "bench":          (EVERYTHING, {"std", "system", "qt", "windows", "json"}),
     "fuzz":           (EVERYTHING, {"std", "system"}),
 }
 # Per-system files of the terminal program may call the Win32 API.
@@ -88,6 +92,8 @@ def folder_of(path, candidates):
 def header_kind(name):
     if name in STD_HEADERS:
         return "std"
+    if name.startswith("nlohmann/"):
+        return "json"
     if name.lower() in WINDOWS_HEADERS:
         return "windows"
     if QT_HEADER.match(name):
@@ -185,6 +191,14 @@ SELF_TEST_CASES = [
     ("tests/shell/dialogs_test.cpp", "#include <QWidget>", True),
     ("bench/desktop_run.cpp", '#include "shell/main_frame.h"', True),
     ("link/clock.h", '#include "clock_detail.h"', False),
+    ("workflow/json_line.cpp", "#include <nlohmann/json.hpp>", True),
+    ("workflow/update_history.h", "#include <nlohmann/json_fwd.hpp>", True),
+    ("sim/sim_record.cpp", "#include <nlohmann/json.hpp>", True),
+    ("camera/status_query.cpp", "#include <nlohmann/json.hpp>", False),
+    ("link/clock.cpp", "#include <nlohmann/json.hpp>", False),
+    ("shell/core/progress_picture.cpp", "#include <nlohmann/json.hpp>", False),
+    ("platform/posix_history_store.cpp", "#include <nlohmann/json.hpp>", False),
+    ("shell/progress_window.cpp", "#include <nlohmann/json.hpp>", False),
     ("tools/thing.cpp", "#include <string>", False),
 ]
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -13,7 +14,7 @@
 // records n = 0, 1, ... in turn. They are long, so that a writer that wrote
 // in pieces would be caught between them.
 inline std::string WriterRecord(int writer, int n) {
-  return JsonLine().Number("writer", writer).Number("n", n).Text("padding", std::string(3000, 'x')).Line();
+  return JsonLine(Json{{"writer", writer}, {"n", n}, {"padding", std::string(3000, 'x')}});
 }
 
 // Every record arrived whole, on a line of its own, each writer's in order,
@@ -25,13 +26,13 @@ inline void ExpectEveryWriterRecordWhole(const std::string& text, int writers, i
   int count = 0;
   while (std::getline(lines, line)) {
     ++count;
-    JsonObject o;
+    Json o;
     std::string why;
     ASSERT_TRUE(ParseJsonLine(line, o, why)) << "line " << count << ": " << why;
-    const int64_t writer = o.NumberOf("writer").value_or(-1);
-    EXPECT_EQ(o.NumberOf("n"), next[writer]) << "line " << count << ": writer " << writer << " out of order";
-    next[writer] = o.NumberOf("n").value_or(0) + 1;
-    EXPECT_EQ(o.TextOr("padding"), std::string(3000, 'x'));
+    const int64_t writer = JsonNumberMember(o, "writer").value_or(-1);
+    EXPECT_EQ(JsonNumberMember(o, "n"), next[writer]) << "line " << count << ": writer " << writer << " out of order";
+    next[writer] = JsonNumberMember(o, "n").value_or(0) + 1;
+    EXPECT_EQ(o.value("padding", ""), std::string(3000, 'x'));
   }
   EXPECT_EQ(count, writers * records);
   for (int w = 0; w < writers; ++w) EXPECT_EQ(next[w], records) << "writer " << w;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "platform/posix_history_store.h"
 #include "tests/platform/history_writers.h"

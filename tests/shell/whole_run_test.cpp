@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "res/dialog_templates.h"
 #include "shell/jt605fw_app.h"
@@ -116,15 +117,15 @@ TEST_F(WholeRunTest, ScriptedClicksThroughToSuccessInOrderAndExitCodeZero) {
   EXPECT_EQ(camera.Record().Outcome(), "installed");
   EXPECT_EQ(theController, nullptr);
   // The record was on disk before the success dialog showed.
-  JsonObject record;
+  Json record;
   std::string why;
   ASSERT_TRUE(ParseJsonLine(historyAtSuccess, record, why)) << why << ": " << historyAtSuccess;
-  EXPECT_EQ(record.TextOr("program"), "jt605fw");
-  EXPECT_EQ(record.TextOr("outcome"), "installed");
-  EXPECT_EQ(record.TextOr("message"), user.successText);
-  EXPECT_EQ(record.TextOr("port"), "COM1");
-  EXPECT_EQ(record.TextOr("file_version"), "1.06");
-  EXPECT_EQ(record.NumberOf("blocks_acknowledged"), 2048);
+  EXPECT_EQ(record.value("program", ""), "jt605fw");
+  EXPECT_EQ(record.value("outcome", ""), "installed");
+  EXPECT_EQ(record.value("message", ""), user.successText);
+  EXPECT_EQ(record.value("port", ""), "COM1");
+  EXPECT_EQ(record.value("file_version", ""), "1.06");
+  EXPECT_EQ(JsonNumberMember(record, "blocks_acknowledged"), 2048);
 }
 
 TEST_F(WholeRunTest, QuitInThePortDialogClosesWithoutSerialTraffic) {

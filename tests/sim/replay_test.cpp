@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,19 @@ TEST(ReplayPlayer, SessionsOneAfterTheOther) {
   player.OnHangUp(kStart + 60'000);
   EXPECT_TRUE(player.Over());
   EXPECT_EQ(player.GetState(), ReplayPlayer::State::PlayedToEnd);
+}
+
+// The summary is JSON whatever the trace was called: a file name need not be
+// UTF-8, and may hold quotes and line breaks.
+TEST(ReplayPlayer, SummaryIsJsonWhateverTheTraceIsCalled) {
+  ReplayPlayer player(Load(kAutoTrace));
+  const std::string name = "/tmp/caf\xe9 \"1\"\n.trace";
+  const nlohmann::json summary = nlohmann::json::parse(player.SummaryJson(name), nullptr, false);
+  ASSERT_TRUE(summary.is_object()) << player.SummaryJson(name);
+  EXPECT_EQ(summary.value("replay", ""), "/tmp/caf\xef\xbf\xbd \"1\"\n.trace") << "what is not UTF-8 stands as U+FFFD";
+  EXPECT_EQ(summary.value("port", ""), "COM3");
+  EXPECT_EQ(summary.value("result", ""), "incomplete");
+  EXPECT_EQ(summary.value("lines", 0), 16);
 }
 
 }  // namespace

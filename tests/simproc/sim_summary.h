@@ -21,6 +21,6 @@ struct SimSummary {
   int Commands(int opcode) const;
 };
 
-// False (and `valid` false) for text that is not one flat JSON object with
-// at most one nested object, "commands".
+// False (and `valid` false) for text that is not one JSON object whose
+// "commands", if there, is an object of counts by opcode ("0x7F").
 bool ParseSimSummary(const std::string& text, SimSummary& out);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "camera/camera_link.h"
 #include "workflow/history_store.h"
@@ -80,28 +81,28 @@ TEST(UpdateHistory, OneLineWithEveryFieldThatReadsBack) {
   UpdateHistory history(store, Program(), nullptr);
   history.Finished(Attempt(UpdateAttempt::Outcome::Failed, 3));
   ASSERT_EQ(std::count(store.text.begin(), store.text.end(), '\n'), 1) << store.text;
-  JsonObject o;
+  Json o;
   std::string why;
   ASSERT_TRUE(ParseJsonLine(store.text, o, why)) << why;
-  EXPECT_EQ(o.TextOr("when"), "2026-12-21T04:05:06.789Z");
-  EXPECT_EQ(o.TextOr("attempt"), "00c0ffee00c0ffee");
-  EXPECT_EQ(o.TextOr("program"), "jt605fw-cli");
-  EXPECT_EQ(o.TextOr("program_version"), "1.0.0");
-  EXPECT_EQ(o.TextOr("port_chosen"), "AUTO");
-  EXPECT_EQ(o.TextOr("port"), "COM3");
-  EXPECT_EQ(o.TextOr("device"), "/dev/ttyUSB0");
-  EXPECT_EQ(o.TextOr("serial"), "A50285BI");
-  EXPECT_EQ(o.FlagOf("camera_waiting"), false);
-  EXPECT_EQ(o.TextOr("camera_id"), "NORVO JT605 \"ZOOM\"");
-  EXPECT_EQ(o.TextOr("camera_version"), "1.05");
-  EXPECT_EQ(o.TextOr("file"), "/home/user/fw/jt605 1.06.fw");
-  EXPECT_EQ(o.TextOr("file_version"), "1.06");
-  EXPECT_EQ(o.TextOr("check_value"), "0xEACC");
-  EXPECT_EQ(o.FlagOf("download_started"), true);
-  EXPECT_EQ(o.TextOr("outcome"), "failed");
-  EXPECT_EQ(o.TextOr("message"), "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. ");
-  EXPECT_EQ(o.NumberOf("blocks_acknowledged"), 3);
-  EXPECT_EQ(o.NumberOf("duration_ms"), 12573);
+  EXPECT_EQ(o.value("when", ""), "2026-12-21T04:05:06.789Z");
+  EXPECT_EQ(o.value("attempt", ""), "00c0ffee00c0ffee");
+  EXPECT_EQ(o.value("program", ""), "jt605fw-cli");
+  EXPECT_EQ(o.value("program_version", ""), "1.0.0");
+  EXPECT_EQ(o.value("port_chosen", ""), "AUTO");
+  EXPECT_EQ(o.value("port", ""), "COM3");
+  EXPECT_EQ(o.value("device", ""), "/dev/ttyUSB0");
+  EXPECT_EQ(o.value("serial", ""), "A50285BI");
+  EXPECT_EQ(JsonFlagMember(o, "camera_waiting"), false);
+  EXPECT_EQ(o.value("camera_id", ""), "NORVO JT605 \"ZOOM\"");
+  EXPECT_EQ(o.value("camera_version", ""), "1.05");
+  EXPECT_EQ(o.value("file", ""), "/home/user/fw/jt605 1.06.fw");
+  EXPECT_EQ(o.value("file_version", ""), "1.06");
+  EXPECT_EQ(o.value("check_value", ""), "0xEACC");
+  EXPECT_EQ(JsonFlagMember(o, "download_started"), true);
+  EXPECT_EQ(o.value("outcome", ""), "failed");
+  EXPECT_EQ(o.value("message", ""), "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. ");
+  EXPECT_EQ(JsonNumberMember(o, "blocks_acknowledged"), 3);
+  EXPECT_EQ(JsonNumberMember(o, "duration_ms"), 12573);
 
   std::vector<HistoryRecord> records;
   std::vector<std::string> warnings;
@@ -124,12 +125,12 @@ TEST(UpdateHistory, FileNotCheckedHasNoCheckValue) {
   a.port.clear();
   a.checkValue = -1;
   history.Finished(a);
-  JsonObject o;
+  Json o;
   std::string why;
   ASSERT_TRUE(ParseJsonLine(store.text, o, why)) << why;
-  EXPECT_EQ(o.Find("check_value")->kind, JsonValue::Kind::Null);
-  EXPECT_EQ(o.TextOr("device", "missing"), "");
-  EXPECT_EQ(o.TextOr("outcome"), "not-found");
+  EXPECT_TRUE(o.at("check_value").is_null());
+  EXPECT_EQ(o.value("device", "missing"), "");
+  EXPECT_EQ(o.value("outcome", ""), "not-found");
 }
 
 TEST(UpdateHistory, AStoreThatRefusesIsAWarningOnly) {
@@ -169,9 +170,9 @@ TEST(ReadHistory, DamagedLinesAreSkippedWithTheirNumber) {
   EXPECT_EQ(records[2].attempt.blocksAcknowledged, 2048);
   ASSERT_EQ(warnings.size(), 4u);
   const std::string at = "/state/jt605fw/history.jsonl:";
-  EXPECT_EQ(warnings[0].rfind(at + "2: damaged record skipped (expected '\"' (the end of the text)", 0), 0u) << warnings[0];
+  EXPECT_EQ(warnings[0], at + "2: damaged record skipped (column 28: invalid string: missing closing quote)");
   EXPECT_EQ(warnings[1].rfind(at + "5: damaged record skipped (expected the text member \"when\")", 0), 0u) << warnings[1];
-  EXPECT_EQ(warnings[2].rfind(at + "6: damaged record skipped (expected '{' at column 1", 0), 0u) << warnings[2];
+  EXPECT_EQ(warnings[2], at + "6: damaged record skipped (column 1: a NUL byte)");
   EXPECT_EQ(warnings[3], at + "8: damaged record skipped (the line has no end (a write was cut short))");
   EXPECT_EQ(store.text, before) << "reading never changes the file";
 }
