@@ -81,15 +81,15 @@ struct Scenario {
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
-struct FileSpec {
+struct TestFile {
   const char* version;
   size_t size;
 };
 
 const char kNonAsciiName[] = "Kamera-\xCE\xB1\xCE\xB2-\xE6\x97\xA5\xE6\x9C\xAC-\xC3\xA4.fw";
 
-const std::map<std::string, FileSpec>& Files() {
-  static const std::map<std::string, FileSpec> files{
+const std::map<std::string, TestFile>& Files() {
+  static const std::map<std::string, TestFile> files{
       {"good.fw", {"0106", firmware_file::kFileSize}},
       // The wide command line on Windows: a name outside every ANSI code page.
       {kNonAsciiName, {"0106", firmware_file::kFileSize}},
@@ -103,9 +103,9 @@ const std::map<std::string, FileSpec>& Files() {
 }
 
 std::vector<uint8_t> FileBytes(const std::string& name) {
-  const FileSpec& spec = Files().at(name);
-  if (spec.size == 0) return {};
-  return FirmwareBytes(spec.version, spec.size);
+  const TestFile& made = Files().at(name);
+  if (made.size == 0) return {};
+  return FirmwareBytes(made.version, made.size);
 }
 
 class CliScenario : public CliRunnerTest<Scenario> {
@@ -167,8 +167,8 @@ TEST_P(CliScenario, Run) {
   for (const std::string& text : s.errHas) EXPECT_NE(err.find(text), std::string::npos) << text << "\nin\n" << err;
   for (const std::string& text : s.errLacks) EXPECT_EQ(err.find(text), std::string::npos) << text << "\nin\n" << err;
   if (s.checkOutputOf) {
-    const FileSpec& spec = Files().at(s.checkOutputOf);
-    EXPECT_EQ(out, "Firmware Version: " + std::string(1, spec.version[1]) + "." + (spec.version + 2) + "\n" +
+    const TestFile& made = Files().at(s.checkOutputOf);
+    EXPECT_EQ(out, "Firmware Version: " + std::string(1, made.version[1]) + "." + (made.version + 2) + "\n" +
                        CheckValueLine(FileBytes(s.checkOutputOf)) + "SHA-256: " +
                        FileSha256(dir.Path(s.checkOutputOf)) + "\n");
   }
