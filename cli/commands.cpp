@@ -17,6 +17,7 @@
 #include "cli/watching_backend.h"
 #include "link/clock.h"
 #include "platform/com_port_names.h"
+#include "res/catalogue.h"
 #include "res/string_table.h"
 #include "workflow/firmware_check.h"
 #include "workflow/firmware_file.h"
@@ -49,14 +50,16 @@ std::string TimeText(const CameraTime& time) {
 }
 
 // The wrong-file message without its leading line feed, and its first line
-// alone (what the terminal program says in one line, before the reason).
-std::string WrongFileText() {
-  std::string wrong = LoadString(strings::kFileWrong);
+// alone (what the terminal program says in one line, before the reason):
+// `shown` to the user in their language, otherwise in English for the
+// history and the JSON lines.
+std::string WrongFileText(bool shown = false) {
+  std::string wrong = shown ? res::Tr(LoadString(strings::kFileWrong)) : LoadString(strings::kFileWrong);
   while (!wrong.empty() && wrong.front() == '\n') wrong.erase(wrong.begin());
   return wrong;
 }
-std::string WrongFileLine() {
-  const std::string wrong = WrongFileText();
+std::string WrongFileLine(bool shown = false) {
+  const std::string wrong = WrongFileText(shown);
   return wrong.substr(0, wrong.find('\n'));
 }
 
@@ -89,7 +92,7 @@ std::optional<int> RefuseByDigest(const CliOptions& options, const FileDigests& 
   // Only the digest is judged here; a wrong header or size is the run's, after
   // it has connected, as ever.
   if (!check.headerRight || !check.sizeRight || check.digestRight) return std::nullopt;
-  err << WrongFileLine() << " (" << check.problem << ")\n" << std::flush;
+  err << WrongFileLine(true) << " (" << check.problem << ")\n" << std::flush;
   if (options.json) {
     UpdateAttempt attempt;
     attempt.filePath = ChosenFilePath(options.firmwareFile);
@@ -164,7 +167,7 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
   infoLink = nullptr;
   if (waiting) {
     const std::string name = "COM" + std::to_string(port);
-    if (!options.json) out << "Port: " << name << "\n";
+    if (!options.json) out << res::Tr("Port") << ": " << name << "\n";
     std::ostream& text = options.json ? err : out;
     TellCameraWaiting(text, options.json ? &out : nullptr, history, placeOf ? placeOf(name) : AdapterPlace{name, "", ""},
                       "");
@@ -172,7 +175,7 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
     return 0;
   }
   if (!found) {
-    err << LoadString(strings::kCameraNotFound) << "\n"
+    err << res::Tr(LoadString(strings::kCameraNotFound)) << "\n"
         << NotFoundCauses(watching.report, options.portIndex == 0, inspect ? inspect : SystemPortInspector())
         << watching.notes.Explanation();
     if (options.json) out << JsonOutcomeLine("not-found", LoadString(strings::kCameraNotFound), cli_exit::kNotFound);
@@ -197,12 +200,12 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
         << JsonOutcomeLine("ok", "", 0);
     return 0;
   }
-  out << "Port: COM" << port << "\n"
-      << LoadString(strings::kCameraIdLabel) << ": " << (text[0] ? text : "---") << "\n"
-      << LoadString(strings::kFirmwareVersionLabel) << ": " << ShownVersion(version) << "\n"
-      << "Clock: " << TimeText(summary.time) << "\n"
-      << "Counts: " << CountText(summary.primaryCount) << ", " << CountText(summary.selectedCount) << "\n"
-      << "Picture size: " << summary.imageWidth << " x " << summary.imageHeight << "\n";
+  out << res::Tr("Port") << ": COM" << port << "\n"
+      << res::Tr(LoadString(strings::kCameraIdLabel)) << ": " << (text[0] ? text : "---") << "\n"
+      << res::Tr(LoadString(strings::kFirmwareVersionLabel)) << ": " << ShownVersion(version) << "\n"
+      << res::Tr("Clock") << ": " << TimeText(summary.time) << "\n"
+      << res::Tr("Counts") << ": " << CountText(summary.primaryCount) << ", " << CountText(summary.selectedCount) << "\n"
+      << res::Tr("Picture size") << ": " << summary.imageWidth << " x " << summary.imageHeight << "\n";
   return 0;
 }
 
@@ -235,7 +238,7 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
       out << JsonLine(line)
           << JsonOutcomeLine("file-unreadable", LoadString(strings::kFileReadError), cli_exit::kUnreadable);
     }
-    err << LoadString(strings::kFileReadError) << " (" << options.firmwareFile << ")\n";
+    err << res::Tr(LoadString(strings::kFileReadError)) << " (" << options.firmwareFile << ")\n";
     return cli_exit::kUnreadable;
   }
   UpdateController controller(nullptr);
@@ -247,7 +250,7 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
       line["problem"] = check.problem;
       out << JsonLine(line) << JsonOutcomeLine("wrong-file", WrongFileLine(), cli_exit::kWrongFile);
     }
-    err << WrongFileLine() << " (" << check.problem << ")\n";
+    err << WrongFileLine(true) << " (" << check.problem << ")\n";
     return cli_exit::kWrongFile;
   }
 
@@ -261,8 +264,8 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
     out << JsonLine(line) << JsonOutcomeLine("ok", "", 0);
     return 0;
   }
-  out << LoadString(strings::kFirmwareVersionLabel) << ": " << ShownVersion(check.version) << "\n"
-      << "Check value: " << CheckValueText(checksum.Value()) << "\n"
+  out << res::Tr(LoadString(strings::kFirmwareVersionLabel)) << ": " << ShownVersion(check.version) << "\n"
+      << res::Tr("Check value") << ": " << CheckValueText(checksum.Value()) << "\n"
       << Sha256Line(check.sha256, digests.check);
   return 0;
 }

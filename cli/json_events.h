@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "res/catalogue.h"
 #include "workflow/json_line.h"
 #include "workflow/sha256_sums.h"
 #include "workflow/update_attempt.h"
@@ -11,7 +12,7 @@
 
 // Why a --json run that met the same-version question declined it: --json
 // never waits for an answer.
-inline constexpr const char* kNotAskedWithJson = "no question is asked with --json; --yes installs the file anyway";
+inline constexpr const char* kNotAskedWithJson = N_("no question is asked with --json; --yes installs the file anyway");
 
 // `update --json`: one JSON object a line on `out` for each step the run
 // reaches (connected, camera, file, progress at each percent, outcome).

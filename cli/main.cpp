@@ -24,7 +24,9 @@
 #include "platform/port_inventory.h"
 #include "platform/port_lock.h"
 #include "platform/system_history_store.h"
+#include "platform/system_language.h"
 #include "platform/tracing_backend.h"
+#include "res/catalogue.h"
 #include "workflow/history_store.h"
 #include "workflow/json_line.h"
 #include "workflow/update_history.h"
@@ -89,6 +91,7 @@ void HistoryWarning(const std::string& text) { std::cerr << "jt605fw-cli: " << t
 
 int main(int argc, char** argv) {
   console::Prepare();
+  res::UseLanguage(res::ChooseLanguage(SystemLanguagePreferences(), res::BuiltInCatalogues()));
   const std::vector<std::string> args = console::Arguments(argc, argv);
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.options) {

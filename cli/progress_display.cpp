@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "res/catalogue.h"
 #include "link/clock.h"
 #include "link/protocol.h"
 
@@ -10,6 +11,13 @@ namespace {
 
 // Redrawing more often than this only costs terminal output.
 constexpr uint32_t kRedrawIntervalMs = 100;
+
+template <typename... Values>
+std::string Formatted(const char* format, Values... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
 
 }  // namespace
 
@@ -31,8 +39,8 @@ std::string ProgressDisplay::Line(int32_t percent, uint32_t nowMs) const {
     const uint64_t remaining = protocol::kFirmwareBlocks - blocks;
     left = Duration(static_cast<uint32_t>(uint64_t{elapsed} * remaining / blocks));
   }
-  char text[128];
-  std::snprintf(text, sizeof text, "%3d%%  block %4d of %d  elapsed %s  left %s", percent, blocks,
+  char text[256];
+  std::snprintf(text, sizeof text, res::Tr("%3d%%  block %4d of %d  elapsed %s  left %s"), percent, blocks,
                 protocol::kFirmwareBlocks, Duration(elapsed).c_str(), left.c_str());
   return text;
 }
@@ -44,7 +52,7 @@ std::string ProgressDisplay::Start(uint32_t nowMs) {
   drawn = redraw;
   lastDrawMs = nowMs;
   if (redraw) return "\r" + Line(0, nowMs) + "\x1b[K";
-  return "Sending the firmware: " + std::to_string(protocol::kFirmwareBlocks) + " blocks\n";
+  return Formatted(res::Tr("Sending the firmware: %d blocks"), protocol::kFirmwareBlocks) + "\n";
 }
 
 std::string ProgressDisplay::Block(int32_t percent, uint32_t nowMs) {
@@ -64,8 +72,9 @@ std::string ProgressDisplay::Block(int32_t percent, uint32_t nowMs) {
 std::string ProgressDisplay::Finish(bool done, int32_t percent, uint32_t nowMs) {
   std::string text;
   if (redraw) text = "\r" + Line(percent, nowMs) + "\x1b[K\n";
-  text += done ? "Firmware sent in " + Duration(ElapsedMs(startMs, nowMs)) + ".\n"
-               : "Download stopped at " + std::to_string(percent) + "% (block " +
-                     std::to_string(blocks) + " of " + std::to_string(protocol::kFirmwareBlocks) + ").\n";
+  text += done ? Formatted(res::Tr("Firmware sent in %s."), Duration(ElapsedMs(startMs, nowMs)).c_str())
+               : Formatted(res::Tr("Download stopped at %d%% (block %d of %d)."), percent, blocks,
+                           protocol::kFirmwareBlocks);
+  text += "\n";
   return text;
 }

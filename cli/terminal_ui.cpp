@@ -8,6 +8,7 @@
 #include "camera/camera_link.h"
 #include "cli/json_events.h"
 #include "link/clock.h"
+#include "res/catalogue.h"
 #include "res/string_table.h"
 #include "workflow/version_text.h"
 
@@ -22,7 +23,8 @@ std::string Trimmed(const char* text) {
 }
 
 constexpr int kFileDialogFailed = 3;
-constexpr size_t kMessageSize = 150;
+// Room for the longest translation (UTF-8 takes up to 3 bytes a character).
+constexpr size_t kMessageSize = 512;
 
 }  // namespace
 
@@ -68,16 +70,16 @@ void TerminalUi::Act(InterruptPolicy::Action action, const char* signalName) {
       break;
     case InterruptPolicy::Action::Warn:
       if (terminal.outIsTty) Out() << "\n" << std::flush;
-      Err() << "Stopping now may leave the camera unusable (it would need the RETRY PROCEDURE of the ReadMe file).\n"
-               "Press Ctrl+C again within 5 seconds to stop anyway; the download goes on.\n"
+      Err() << res::Tr("Stopping now may leave the camera unusable (it would need the RETRY PROCEDURE of the ReadMe file).\n"
+                       "Press Ctrl+C again within 5 seconds to stop anyway; the download goes on.\n")
             << std::flush;
       break;
     case InterruptPolicy::Action::StopDownload:
       if (terminal.outIsTty) Out() << "\n" << std::flush;
-      Err() << "Stopping the download" << by << ".\n" << std::flush;
+      Err() << res::Tr("Stopping the download") << by << ".\n" << std::flush;
       break;
     case InterruptPolicy::Action::QuitNow:
-      Interrupted(stage == Stage::Connected, signalName ? std::string("Ended by ") + signalName + "." : "Interrupted.");
+      Interrupted(stage == Stage::Connected, signalName ? std::string("Ended by ") + signalName + "." : N_("Interrupted."));
       break;
   }
 }
@@ -85,7 +87,7 @@ void TerminalUi::Act(InterruptPolicy::Action action, const char* signalName) {
 void TerminalUi::Interrupted(bool sendEnd, const std::string& why) {
   if (terminal.outIsTty) Out() << "\n";
   Out() << std::flush;
-  Err() << why << (sendEnd ? " Ending the connection with the camera." : "") << "\n" << std::flush;
+  Err() << res::Tr(why) << (sendEnd ? res::Tr(" Ending the connection with the camera.") : "") << "\n" << std::flush;
   // Only between link operations: the procedure is inside one of our calls.
   // The program ends either way: what the camera answered changes nothing.
   if (sendEnd && link) static_cast<void>(link->Disconnect());
@@ -120,7 +122,7 @@ int TerminalUi::ShowPortDialog(int16_t& portIndex) {
 
 int TerminalUi::ShowCancelDialog() {
   SafePoint();
-  Err() << LoadString(strings::kSelectionCanceled) << "\n";
+  Err() << res::Tr(LoadString(strings::kSelectionCanceled)) << "\n";
   Decide(cli_exit::kQuit);
   return kDialogCancel;
 }
@@ -129,25 +131,26 @@ int TerminalUi::ShowFileCheckDialog(int16_t variant) {
   SafePoint();
   if (variant == 0) {
     // Asking again would only bring the same file: quit.
-    Err() << Trimmed(LoadString(strings::kFileWrong)) << "\n" << std::flush;
+    Err() << Trimmed(res::Tr(LoadString(strings::kFileWrong))) << "\n" << std::flush;
     Decide(cli_exit::kWrongFile);
     return kDialogCancel;
   }
   if (options.json && !options.yes) {
     // A program reading the JSON lines has no one to answer for it.
-    Err() << Trimmed(LoadString(strings::kFirmwareMatches)) << "\nQuit: " << kNotAskedWithJson << ".\n"
+    Err() << Trimmed(res::Tr(LoadString(strings::kFirmwareMatches))) << "\n" << res::Tr("Quit") << ": " << res::Tr(kNotAskedWithJson) << ".\n"
           << std::flush;
     Decide(cli_exit::kQuit);
     return kDialogCancel;
   }
-  Out() << Trimmed(LoadString(strings::kFirmwareMatches)) << "\nContinue? [y/N] " << std::flush;
+  // TRANSLATORS: keep "[y/N]": the answer is read as y or yes in every language.
+  Out() << Trimmed(res::Tr(LoadString(strings::kFirmwareMatches))) << "\n" << res::Tr("Continue? [y/N] ") << std::flush;
   if (options.yes) {
     Out() << "y (--yes)\n" << std::flush;
     return kDialogOk;
   }
   if (!terminal.inIsTty || !terminal.readLine) {
     Out() << "\n";
-    Err() << "No terminal to answer on: Quit.\n" << std::flush;
+    Err() << res::Tr("No terminal to answer on: Quit.") << "\n" << std::flush;
     Decide(cli_exit::kQuit);
     return kDialogCancel;
   }
@@ -166,7 +169,7 @@ void TerminalUi::ShowNotFoundDialog() {
   stage = Stage::Ended;
   link = nullptr;
   Decide(cli_exit::kNotFound);
-  Err() << LoadString(strings::kCameraNotFound) << "\n";
+  Err() << res::Tr(LoadString(strings::kCameraNotFound)) << "\n";
   if (portReport) Err() << NotFoundCauses(*portReport, options.portIndex == 0, Inspector());
   if (lineNotes) Err() << lineNotes->Explanation();
   Err() << std::flush;
@@ -177,7 +180,7 @@ void TerminalUi::ShowSuccessDialog() {
   link = nullptr;
   Decide(cli_exit::kInstalled);
   char text[kMessageSize] = {};
-  std::snprintf(text, sizeof text, LoadString(strings::kInstalled), controller.fileVersion[1],
+  std::snprintf(text, sizeof text, res::Tr(LoadString(strings::kInstalled)), controller.fileVersion[1],
                 controller.fileVersion[2], controller.fileVersion[3]);
   Out() << text << "\n" << std::flush;
 }
@@ -186,7 +189,7 @@ void TerminalUi::ShowUpdateFailedDialog() {
   stage = Stage::Ended;
   link = nullptr;
   Decide(cli_exit::kDownloadFailed);
-  Err() << LoadString(strings::kUpdateFailed) << "\n";
+  Err() << res::Tr(LoadString(strings::kUpdateFailed)) << "\n";
   if (portReport) Err() << VanishedCause(*portReport, blocksReported, Inspector());
   if (lineNotes) Err() << lineNotes->Explanation();
   Err() << std::flush;

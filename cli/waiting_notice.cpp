@@ -9,7 +9,7 @@
 
 void TellCameraWaiting(std::ostream& text, std::ostream* json, HistoryStore* history, const AdapterPlace& place,
                        const std::string& currentId) {
-  text << kCameraWaitingText << "\n";
+  text << res::Tr(kCameraWaitingText) << "\n";
   if (json) {
     *json << JsonLine(Json{{"event", "waiting"},
                            {"port", place.port},

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "res/catalogue.h"
 #include "workflow/update_attempt.h"
 #include "workflow/update_history.h"
 #include "workflow/update_recorder.h"
@@ -15,7 +16,7 @@ class HistoryStore;
 // line, then (when the history has it) the attempt that left it so: when it
 // was and at which block it stopped.
 inline constexpr const char* kCameraWaitingText =
-    "The camera is waiting for firmware: an earlier update did not finish.";
+    N_("The camera is waiting for firmware: an earlier update did not finish.");
 
 // Says it on `text`, and with `json` as the `waiting` line and, when found,
 // the `earlier_attempt` line. `currentId` is the attempt under way (none for

@@ -3,10 +3,12 @@
 
 #include <iterator>
 
+#include "res/catalogue.h"
+
 namespace res {
 namespace {
 
-constexpr const char* kCaption = "Norvo JT605 Zoom Camera Update Software";
+constexpr const char* kCaption = N_("Norvo JT605 Zoom Camera Update Software");
 constexpr int kNoId = -1;
 
 using K = ControlKind;
@@ -29,39 +31,39 @@ constexpr ControlTemplate Radio(int id, const char* text, int x, int y) {
 constexpr ControlTemplate kAbout[] = {
     {K::Icon, kNoId, "", 7, 19, 20, 20, false, false, A::Left, kApplicationIcon},
     {K::Text, kNoId, kCaption, 32, 7, 156, 8, false, false, A::Center, 0},
-    {K::Text, kNoId, "Version 1.0", 40, 21, 127, 8, false, false, A::Center, 0},
-    {K::Text, kNoId, "Firmware update over a serial line", 32, 36, 155, 8, false, false, A::Left, 0},
-    DefaultButton(kIdOk, "OK", 179, 18, 32, 14),
+    {K::Text, kNoId, N_("Version 1.0"), 40, 21, 127, 8, false, false, A::Center, 0},
+    {K::Text, kNoId, N_("Firmware update over a serial line"), 32, 36, 155, 8, false, false, A::Left, 0},
+    DefaultButton(kIdOk, N_("OK"), 179, 18, 32, 14),
 };
 
 constexpr ControlTemplate kFileCheck[] = {
-    DefaultButton(kIdOk, "Continue", 35, 43, 40, 14),
-    Button(kIdCancel, "Quit", 84, 43, 40, 14),
+    DefaultButton(kIdOk, N_("Continue"), 35, 43, 40, 14),
+    Button(kIdCancel, N_("Quit"), 84, 43, 40, 14),
     Message(7, 7, 145, 30),
 };
 
 constexpr ControlTemplate kSuccess[] = {
-    DefaultButton(kIdOk, "OK", 73, 48, 40, 14),
+    DefaultButton(kIdOk, N_("OK"), 73, 48, 40, 14),
     Message(7, 8, 170, 33),
 };
 
 constexpr ControlTemplate kCancel[] = {
-    DefaultButton(kIdOk, "Continue", 47, 35, 40, 14),
-    Button(kIdCancel, "Quit", 99, 35, 40, 14),
+    DefaultButton(kIdOk, N_("Continue"), 47, 35, 40, 14),
+    Button(kIdCancel, N_("Quit"), 99, 35, 40, 14),
     Message(8, 7, 169, 20),
 };
 
 // The group that the group box starts runs to the end of the template, so the
 // ten radio buttons are one group.
 constexpr ControlTemplate kPort[] = {
-    DefaultButton(kIdOk, "&OK", 103, 70, 45, 14),
-    {K::GroupBox, kIdMessage, "Connect Port", 3, 4, 92, 98, false, true, A::Left, 0},
+    DefaultButton(kIdOk, N_("&OK"), 103, 70, 45, 14),
+    {K::GroupBox, kIdMessage, N_("Connect Port"), 3, 4, 92, 98, false, true, A::Left, 0},
     Radio(112, "COM1", 10, 30),
     Radio(113, "COM2", 10, 44),
     Radio(114, "COM3", 10, 58),
     Radio(115, "COM4", 10, 72),
     Radio(111, "AUTO", 10, 16),
-    Button(kIdCancel, "&Quit", 103, 87, 45, 14),
+    Button(kIdCancel, N_("&Quit"), 103, 87, 45, 14),
     Radio(116, "COM5", 10, 86),
     Radio(117, "COM6", 50, 30),
     Radio(118, "COM7", 50, 44),
@@ -75,16 +77,16 @@ constexpr ControlTemplate kProgress[] = {
 
 constexpr ControlTemplate kImages[] = {
     Message(7, 8, 145, 34),
-    DefaultButton(kIdCancel, "Quit", 60, 50, 40, 16),
+    DefaultButton(kIdCancel, N_("Quit"), 60, 50, 40, 16),
 };
 
 constexpr ControlTemplate kUpdateFailed[] = {
-    DefaultButton(kIdOk, "Quit", 73, 48, 40, 14),
+    DefaultButton(kIdOk, N_("Quit"), 73, 48, 40, 14),
     Message(7, 8, 170, 33),
 };
 
 constexpr ControlTemplate kNotFound[] = {
-    DefaultButton(kIdOk, "Exit", 82, 48, 40, 14),
+    DefaultButton(kIdOk, N_("Exit"), 82, 48, 40, 14),
     Message(7, 8, 193, 33),
 };
 
@@ -96,7 +98,7 @@ constexpr DialogTemplate Dialog(int id, const char* caption, int x, int y, int w
 }
 
 constexpr DialogTemplate kTemplates[] = {
-    Dialog(kAboutDialog, "About Norvo JT605 Zoom Camera Update Software", 34, 22, 217, 47, 9, "Arial",
+    Dialog(kAboutDialog, N_("About Norvo JT605 Zoom Camera Update Software"), 34, 22, 217, 47, 9, "Arial",
            false, true, kAbout),
     {kStatusStripDialog, "", 0, 0, 300, 14, 8, "MS Sans Serif", false, false, true, nullptr, 0},
     Dialog(kFileCheckDialog, kCaption, 80, 70, 159, 61, 9, "Arial", true, false, kFileCheck),

@@ -17,7 +17,7 @@ class StatusStripAccessible : public QAccessibleWidget {
 
   QString text(QAccessible::Text t) const override {
     // What the strip paints, word for word.
-    if (t == QAccessible::Name) return QString::fromLatin1(CStatusStrip::DisplayedText().c_str());
+    if (t == QAccessible::Name) return QString::fromUtf8(CStatusStrip::DisplayedText().c_str());
     return QAccessibleWidget::text(t);
   }
 };

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system_language.h"
+#include "res/catalogue.h"
 #include "shell/desktop_options.h"
 #include "shell/display_start.h"
 #include "shell/jt605fw_app.h"
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
     case DesktopRequest::kRun:
       break;
   }
+  res::UseLanguage(res::ChooseLanguage(SystemLanguagePreferences(), res::BuiltInCatalogues()));
   if (!DisplayNamed(std::getenv)) {
     std::fputs(NoDisplayLine("no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set)").c_str(),
                stderr);

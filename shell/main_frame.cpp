@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "res/accelerators.h"
+#include "res/catalogue.h"
 #include "res/string_table.h"
 #include "shell/accessibility.h"
 #include "shell/application_window.h"
@@ -52,11 +53,11 @@ int CMainFrame::Create() {
 }
 
 bool CMainFrame::PreCreateWindow() {
-  titleText = LoadString(strings::kCaption);
+  titleText = res::Tr(LoadString(strings::kCaption));
   // No menu bar, no system menu, no minimise or maximise box, and a title
   // that never names a document: the window flags say all of it.
   resize(kInitialWidth, kInitialHeight);
-  setWindowTitle(QString::fromLatin1(titleText.c_str()));
+  setWindowTitle(QString::fromUtf8(titleText.c_str()));
   return true;
 }
 

@@ -73,8 +73,8 @@ void QtUpdateUi::ShowUpdateFailedDialog() {
 
 int QtUpdateUi::RunFileDialog(const std::string& description, const std::string& pattern,
                               const std::string& initialName, std::string& path) {
-  FirmwareFileDialog dialog(view, QString::fromLatin1(description.c_str()), QString::fromLatin1(pattern.c_str()),
-                            QString::fromLatin1(initialName.c_str()), FirmwareFileDialog::StartDirectory());
+  FirmwareFileDialog dialog(view, QString::fromUtf8(description.c_str()), QString::fromUtf8(pattern.c_str()),
+                            QString::fromUtf8(initialName.c_str()), FirmwareFileDialog::StartDirectory());
   if (dialog.exec() != QDialog::Accepted) return kDialogCancel;
   const QString chosen = dialog.ChosenPath();
   if (chosen.isEmpty()) return kDialogCancel;
@@ -84,7 +84,7 @@ int QtUpdateUi::RunFileDialog(const std::string& description, const std::string&
 
 void QtUpdateUi::ShowMessageBox(const std::string& text, const std::string& caption) {
   QApplication::beep();
-  QMessageBox box(QMessageBox::Information, QString::fromLatin1(caption.c_str()), QString::fromLatin1(text.c_str()),
+  QMessageBox box(QMessageBox::Information, QString::fromUtf8(caption.c_str()), QString::fromUtf8(text.c_str()),
                   QMessageBox::Ok, ApplicationMainWindow());
   ScreenshotRecorder::WindowShown(&box, QStringLiteral("message"), [&box] { box.accept(); });
   box.exec();

@@ -69,5 +69,5 @@ void CStatusStrip::OnPaint() {
   painter.setBackground(Qt::white);
   painter.setBackgroundMode(Qt::OpaqueMode);
   const QFontMetrics metrics(font());
-  painter.drawText(kTextX, kTextY + metrics.ascent(), QString::fromLatin1(text.c_str()));
+  painter.drawText(kTextX, kTextY + metrics.ascent(), QString::fromUtf8(text.c_str()));
 }

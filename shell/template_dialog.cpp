@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
+#include "res/catalogue.h"
 #include "shell/application_window.h"
 #include "shell/screenshot_recorder.h"
 
@@ -46,14 +47,14 @@ void TemplateDialog::Build() {
   const QFont font = TemplateFont(template_->pointSize, template_->fontFamily);
   setFont(font);
   units_ = BaseUnitsOf(font);
-  setWindowTitle(QString::fromLatin1(template_->caption));
+  setWindowTitle(QString::fromUtf8(res::Tr(template_->caption)));
   setFixedSize(DialogUnitsToPixelsX(units_, template_->width), DialogUnitsToPixelsY(units_, template_->height));
 
   QButtonGroup* group = nullptr;
   for (size_t i = 0; i < template_->controlCount; ++i) {
     const res::ControlTemplate& c = template_->controls[i];
     if (c.groupStart) group = nullptr;
-    const QString text = QString::fromLatin1(c.text);
+    const QString text = QString::fromUtf8(res::Tr(c.text));
     QWidget* widget = nullptr;
     switch (c.kind) {
       case res::ControlKind::PushButton:
@@ -141,7 +142,7 @@ QWidget* TemplateDialog::GetDlgItem(int id) const {
 
 void TemplateDialog::SetDlgItemText(int id, const std::string& text) {
   QWidget* item = GetDlgItem(id);
-  const QString value = QString::fromLatin1(text.c_str());
+  const QString value = QString::fromUtf8(text.c_str());
   if (auto* label = qobject_cast<QLabel*>(item)) {
     label->setText(value);
   } else if (auto* button = qobject_cast<QAbstractButton*>(item)) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The controller's firmware-file operations: choosing and loading a file.
+#include "res/catalogue.h"
 #include "res/string_table.h"
 #include "workflow/firmware_file.h"
 #include "workflow/firmware_image.h"
@@ -26,7 +27,7 @@ int16_t UpdateController::ChooseFirmwareFile(UpdateUi& parent, int32_t /*openFla
     return kChosen;
   }
   if (result == kDialogCancel) return kChoiceCancelled;  // also when it did not open
-  ShowMessage(parent, LoadString(strings::kFileNotFound));
+  ShowMessage(parent, res::Tr(LoadString(strings::kFileNotFound)));
   return kChoiceFailed;
 }
 
@@ -37,6 +38,6 @@ std::unique_ptr<FirmwareImage> UpdateController::LoadFirmwareFile(UpdateUi& pare
   std::unique_ptr<FirmwareImage> image = FirmwareImage::Load(path, size);
   parent.EndWaitCursor();
   // The message comes after the cursor is back, so the box is not busy-looking.
-  if (!image) ShowMessage(parent, LoadString(strings::kFileReadError));
+  if (!image) ShowMessage(parent, res::Tr(LoadString(strings::kFileReadError)));
   return image;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "res/catalogue.h"
 #include "res/string_table.h"
 #include "workflow/update_ui.h"
 
@@ -35,7 +36,7 @@ std::string InitialFileName(const std::string& filter) {
 }
 
 void ShowMessage(UpdateUi& ui, const std::string& text) {
-  ui.ShowMessageBox(text, LoadString(strings::kCaption));
+  ui.ShowMessageBox(text, res::Tr(LoadString(strings::kCaption)));
 }
 
 int32_t ReportedFileSize(int64_t bytes) {

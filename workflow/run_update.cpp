@@ -6,6 +6,7 @@
 #include "camera/camera_link.h"
 #include "camera/firmware_checksum.h"
 #include "link/clock.h"
+#include "res/catalogue.h"
 #include "res/string_table.h"
 #include "workflow/firmware_check.h"
 #include "workflow/firmware_file.h"
@@ -89,7 +90,7 @@ uint16_t ImageCheckValue(const uint8_t* image) {
 }  // namespace
 
 void UpdateController::RunUpdate(UpdateUi& ui) {
-  const std::string filter = LoadString(strings::kFileFilter);
+  const std::string filter = res::Tr(LoadString(strings::kFileFilter));
   viewRect = ui.ViewClientRect();
 
   int16_t portIndex = 0;

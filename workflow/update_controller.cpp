@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "res/catalogue.h"
 #include "res/string_table.h"
 #include "workflow/firmware_image.h"
 
@@ -59,15 +60,15 @@ void UpdateController::CenterDialog(PlaceableWindow* window) {
 }
 
 void UpdateController::SetStatus(int16_t state) {
-  const std::string idLabel = LoadString(strings::kCameraIdLabel);
-  const std::string versionLabel = LoadString(strings::kFirmwareVersionLabel);
+  const std::string idLabel = res::Tr(LoadString(strings::kCameraIdLabel));
+  const std::string versionLabel = res::Tr(LoadString(strings::kFirmwareVersionLabel));
   statusText.clear();
   switch (state) {
     case StatusSelectPort:
-      statusText = LoadString(strings::kSelectPort);
+      statusText = res::Tr(LoadString(strings::kSelectPort));
       break;
     case StatusSearching:
-      statusText = LoadString(strings::kSearching);
+      statusText = res::Tr(LoadString(strings::kSearching));
       break;
     case StatusCameraInfo:
       if (cameraInfoValid) {

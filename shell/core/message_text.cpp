@@ -2,11 +2,23 @@
 #include "shell/core/message_text.h"
 
 #include "camera/camera_link.h"
+#include <algorithm>
+#include <cstring>
+
+#include "res/catalogue.h"
 #include "res/string_table.h"
 
 namespace {
 // The zeroed buffer the message dialogs format into.
 constexpr size_t kMessageBufferSize = 150;
+
+// A translation may be longer than the English the buffer was sized for:
+// it grows with the text so that nothing is cut off.
+size_t BufferFor(const char* format) { return std::max(kMessageBufferSize, std::strlen(format) + 1); }
+
+std::string Formatted(const char* format, const char* characters, int count) {
+  return FormatCharacters(format, characters, count, BufferFor(format));
+}
 }  // namespace
 
 std::string FormatCharacters(const char* format, const char* characters, int count, size_t bufferSize) {
@@ -34,11 +46,11 @@ const char* ProgressTextLine(int32_t kind) {
   switch (kind) {
     case ReportStart:
     case ReportProgress:
-      return "Downloading firmware ...";
+      return res::Tr("Downloading firmware ...");
     case ReportDone:
-      return "Downloading firmware completed.";
+      return res::Tr("Downloading firmware completed.");
     case ReportFailed:
-      return "Downloading firmware failed.";
+      return res::Tr("Downloading firmware failed.");
     default:
       return nullptr;
   }
@@ -47,27 +59,27 @@ const char* ProgressTextLine(int32_t kind) {
 std::string FileCheckMessage(int16_t variant) {
   switch (variant) {
     case 0:
-      return LoadString(strings::kFileWrong);
+      return res::Tr(LoadString(strings::kFileWrong));
     case 1:
-      return LoadString(strings::kFirmwareMatches);
+      return res::Tr(LoadString(strings::kFirmwareMatches));
     default:
       return {};
   }
 }
 
-std::string CancelMessage() { return LoadString(strings::kSelectionCanceled); }
+std::string CancelMessage() { return res::Tr(LoadString(strings::kSelectionCanceled)); }
 
 std::string SuccessMessage(const char* fileVersion) {
   const char* shown = fileVersion != nullptr ? fileVersion + 1 : "\0\0\0";
-  return FormatCharacters(LoadString(strings::kInstalled), shown, 3, kMessageBufferSize);
+  return Formatted(res::Tr(LoadString(strings::kInstalled)), shown, 3);
 }
 
 std::string UpdateFailedMessage() {
-  return FormatCharacters(LoadString(strings::kUpdateFailed), nullptr, 0, kMessageBufferSize);
+  return Formatted(res::Tr(LoadString(strings::kUpdateFailed)), nullptr, 0);
 }
 
 std::string NotFoundMessage() {
-  return FormatCharacters(LoadString(strings::kCameraNotFound), nullptr, 0, kMessageBufferSize);
+  return Formatted(res::Tr(LoadString(strings::kCameraNotFound)), nullptr, 0);
 }
 
-std::string ProgramCaption() { return LoadString(strings::kCaption); }
+std::string ProgramCaption() { return res::Tr(LoadString(strings::kCaption)); }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "res/catalogue.h"
 #include "shell/win32/win32_text.h"
 
 namespace {
@@ -101,7 +102,7 @@ std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
   w.Word(static_cast<WORD>(t.height));
   w.Word(0);  // no menu
   w.Word(0);  // the system's dialog class
-  w.Text(t.caption);
+  w.Text(res::Tr(t.caption));
   w.Word(static_cast<WORD>(t.pointSize));
   w.Word(kNormalWeight);
   w.Word(0);  // not italic; default character set
@@ -125,7 +126,7 @@ std::vector<uint32_t> BuildDialogTemplate(const res::DialogTemplate& t) {
       w.Word(kOrdinalMarker);
       w.Word(static_cast<WORD>(c.iconId));
     } else {
-      w.Text(c.text);
+      w.Text(res::Tr(c.text));
     }
     w.Word(0);  // no creation data
   }

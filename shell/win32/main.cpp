@@ -13,6 +13,8 @@
 #include "platform/win32/utf8.h"
 #include "platform/win32/win32_sleep.h"
 #include "platform/system_history_store.h"
+#include "platform/system_language.h"
+#include "res/catalogue.h"
 #include "shell/win32/system_serial_backend.h"
 #include "workflow/update_history.h"
 
@@ -46,6 +48,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return WriteProgressSnapshots(folder);
   }
   if (arguments != nullptr) LocalFree(arguments);
+  res::UseLanguage(res::ChooseLanguage(SystemLanguagePreferences(), res::BuiltInCatalogues()));
   // The default 15.6 ms timer would stretch every short wait of the protocol.
   const bool finerTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
   SetSystemSleep(Win32SleepUs);

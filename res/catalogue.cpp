@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "res/catalogue.h"
+
+#include <cstring>
+
+namespace res {
+namespace {
+
+constexpr uint32_t kMagic = 0x950412de;
+constexpr size_t kHeaderSize = 28;
+
+uint32_t Word(const Catalogue& c, size_t at, bool swapped) {
+  uint32_t w = 0;
+  std::memcpy(&w, c.data + at, sizeof w);
+  if (swapped) w = __builtin_bswap32(w);
+  return w;
+}
+
+// The string the table entry at `at` describes, or null when it lies outside
+// the data or lacks its terminating NUL.
+const char* StringAt(const Catalogue& c, size_t at, bool swapped) {
+  if (at + 8 > c.size) return nullptr;
+  const size_t length = Word(c, at, swapped);
+  const size_t offset = Word(c, at + 4, swapped);
+  if (offset >= c.size || length >= c.size - offset || c.data[offset + length] != 0) return nullptr;
+  return reinterpret_cast<const char*>(c.data + offset);
+}
+
+// Set once at a program's start (UseLanguage), read by every Tr after.
+const Catalogue* inUse = nullptr;
+
+}  // namespace
+
+const char* LookUp(const Catalogue& c, const char* english) {
+  if (c.data == nullptr || c.size < kHeaderSize || english == nullptr || *english == '\0') return nullptr;
+  uint32_t magic = 0;
+  std::memcpy(&magic, c.data, sizeof magic);
+  const bool swapped = magic != kMagic;
+  if (swapped && __builtin_bswap32(magic) != kMagic) return nullptr;
+  const uint32_t count = Word(c, 8, swapped);
+  const size_t originals = Word(c, 12, swapped);
+  const size_t translations = Word(c, 16, swapped);
+  // msgfmt writes the originals sorted byte by byte.
+  uint32_t low = 0;
+  uint32_t high = count;
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    const char* key = StringAt(c, originals + size_t{middle} * 8, swapped);
+    if (key == nullptr) return nullptr;
+    const int order = std::strcmp(key, english);
+    if (order == 0) {
+      const char* text = StringAt(c, translations + size_t{middle} * 8, swapped);
+      return text != nullptr && *text != '\0' ? text : nullptr;
+    }
+    if (order < 0) low = middle + 1;
+    else high = middle;
+  }
+  return nullptr;
+}
+
+std::string ChooseLanguage(const std::vector<std::string>& preferences, const std::vector<Catalogue>& catalogues) {
+  for (const std::string& wanted : preferences) {
+    const std::string code = wanted.substr(0, wanted.find_first_of("_-.@"));
+    if (code.empty() || code == "C" || code == "POSIX" || code == "en") return {};
+    for (const Catalogue& c : catalogues) {
+      if (code == c.language) return code;
+    }
+  }
+  return {};
+}
+
+void UseLanguage(std::string_view language) {
+  inUse = nullptr;
+  for (const Catalogue& c : BuiltInCatalogues()) {
+    if (language == c.language) inUse = &c;
+  }
+}
+
+std::string_view LanguageInUse() { return inUse != nullptr ? inUse->language : ""; }
+
+const char* Tr(const char* english) {
+  if (inUse == nullptr) return english;
+  const char* text = LookUp(*inUse, english);
+  return text != nullptr ? text : english;
+}
+
+}  // namespace res

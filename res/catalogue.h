@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The program's texts in other languages than English. The English text is
+// the key: it is what the code holds, and what is shown when a language has
+// no translation for it. The translations come from the PO files under po/,
+// compiled by msgfmt at build time and built into the program as data.
+namespace res {
+
+// One language's compiled catalogue (the bytes of a GNU .mo file).
+struct Catalogue {
+  const char* language;  // "de", "ja", ... as in the PO file's name
+  const uint8_t* data;
+  size_t size;
+};
+
+// Every catalogue the program was built with.
+[[nodiscard]] const std::vector<Catalogue>& BuiltInCatalogues();
+
+// `english`'s translation in `catalogue`, or null when it has none (or the
+// data is not a catalogue). The text lives as long as the catalogue.
+[[nodiscard]] const char* LookUp(const Catalogue& catalogue, const char* english);
+
+// The language to show, from the user's preferences, most wanted first
+// ("de_DE.UTF-8", "de-AT", "ja", ...): the first one a catalogue exists for,
+// by its language part; empty (English) when none has one. "en" and the C
+// locale end the search with English.
+[[nodiscard]] std::string ChooseLanguage(const std::vector<std::string>& preferences,
+                                         const std::vector<Catalogue>& catalogues);
+
+// Sets the language every later Tr shows. A program calls it once at its
+// start, before it shows any text; an unknown or empty code means English.
+void UseLanguage(std::string_view language);
+
+// The language in use ("" for English).
+[[nodiscard]] std::string_view LanguageInUse();
+
+// `english` in the language in use, or `english` itself.
+[[nodiscard]] const char* Tr(const char* english);
+[[nodiscard]] inline std::string Tr(const std::string& english) { return Tr(english.c_str()); }
+
+}  // namespace res
+
+// Marks a text in a table for the catalogue without translating it there.
+#define N_(text) text
