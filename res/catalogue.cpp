@@ -2,6 +2,7 @@
 #include "res/catalogue.h"
 
 #include <cstring>
+#include <optional>
 
 namespace res {
 namespace {
@@ -29,14 +30,36 @@ const char* StringAt(const Catalogue& c, size_t at, bool swapped) {
 // Set once at a program's start (UseLanguage), read by every Tr after.
 const Catalogue* inUse = nullptr;
 
-}  // namespace
-
-const char* LookUp(const Catalogue& c, const char* english) {
-  if (c.data == nullptr || c.size < kHeaderSize || english == nullptr || *english == '\0') return nullptr;
+// The data's byte order, or nothing when it is no catalogue.
+std::optional<bool> Swapped(const Catalogue& c) {
+  if (c.data == nullptr || c.size < kHeaderSize) return std::nullopt;
   uint32_t magic = 0;
   std::memcpy(&magic, c.data, sizeof magic);
-  const bool swapped = magic != kMagic;
-  if (swapped && __builtin_bswap32(magic) != kMagic) return nullptr;
+  if (magic == kMagic) return false;
+  if (__builtin_bswap32(magic) == kMagic) return true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> EnglishTexts(const Catalogue& c) {
+  std::vector<std::string> texts;
+  const std::optional<bool> swapped = Swapped(c);
+  if (!swapped) return texts;
+  const uint32_t count = Word(c, 8, *swapped);
+  const size_t originals = Word(c, 12, *swapped);
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* key = StringAt(c, originals + size_t{i} * 8, *swapped);
+    if (key == nullptr) break;
+    if (*key != '\0') texts.emplace_back(key);
+  }
+  return texts;
+}
+
+const char* LookUp(const Catalogue& c, const char* english) {
+  const std::optional<bool> order = Swapped(c);
+  if (!order || english == nullptr || *english == '\0') return nullptr;
+  const bool swapped = *order;
   const uint32_t count = Word(c, 8, swapped);
   const size_t originals = Word(c, 12, swapped);
   const size_t translations = Word(c, 16, swapped);

@@ -19,6 +19,9 @@ struct Catalogue {
   size_t size;
 };
 
+// The English texts `catalogue` translates, in its order.
+[[nodiscard]] std::vector<std::string> EnglishTexts(const Catalogue& catalogue);
+
 // Every catalogue the program was built with.
 [[nodiscard]] const std::vector<Catalogue>& BuiltInCatalogues();
 

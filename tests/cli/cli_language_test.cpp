@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// jt605fw-cli in other languages, against jt605sim on a pseudo-terminal:
+// German through a connection and a refused file, and the pseudo-language,
+// under which no English text of the catalogue may be left in what the
+// program says. The JSON lines stay English.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "res/catalogue.h"
+#include "tests/cli/cli_process.h"
+#include "tests/simproc/sim_process.h"
+#include "tests/support/state_home.h"
+#include "tests/support/test_environment.h"
+#include "tests/workflow/temp_files.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const kStateHome =
+    ::testing::AddGlobalTestEnvironment(new StateHomeEnvironment);
+
+// The language settings of the runs, put back afterwards.
+class LanguageSettings {
+ public:
+  LanguageSettings(const std::string& language, const std::string& locale) {
+    for (const char* name : kNames) saved.push_back(GetEnvironment(name));
+    SetEnvironment("LANGUAGE", language);
+    SetEnvironment("LC_ALL", std::nullopt);
+    SetEnvironment("LC_MESSAGES", std::nullopt);
+    SetEnvironment("LANG", locale);
+  }
+  ~LanguageSettings() {
+    for (size_t i = 0; i < saved.size(); ++i) SetEnvironment(kNames[i], saved[i]);
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  std::vector<std::optional<std::string>> saved;
+};
+
+class CliLanguage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.Start({"--ident", "JT605 ZOOM"})) << sim.Error();
+  }
+  std::vector<std::string> Update(const std::string& file, bool json = false) const {
+    std::vector<std::string> args{"update", "--port", sim.DevicePath(), file};
+    if (json) args.insert(args.begin() + 1, "--json");
+    return args;
+  }
+  TempDir dir;
+  SimProcess sim;
+};
+
+bool Holds(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+TEST_F(CliLanguage, GermanInfoAndRefusedFileWithEnglishJson) {
+  const LanguageSettings german("", "de_DE.UTF-8");
+  const Result info = RunCli(dir, {"info", "--port", sim.DevicePath()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(Holds(info.out, "Kamera-ID: JT605 ZOOM\nFirmware-Version: ")) << info.out;
+  EXPECT_TRUE(Holds(info.out, "Bildgröße: ")) << info.out;
+
+  const std::string file = dir.Write("short.fw", FirmwareBytes("0102", 100));
+  const Result text = RunCli(dir, Update(file));
+  EXPECT_EQ(text.status, 2) << text.err;
+  EXPECT_TRUE(Holds(text.out, "Die Norvo Lumiscape Prism JT605 Zoom Camera wird gesucht ...\n")) << text.out;
+  EXPECT_TRUE(Holds(text.out, "Kamera-ID: JT605 ZOOM     Firmware-Version: ")) << text.out;
+  EXPECT_TRUE(Holds(text.err, "Die gewählte Datei ist falsch.")) << text.err;
+
+  // The lines for programs keep the English message whatever the user reads.
+  const Result json = RunCli(dir, Update(file, true));
+  EXPECT_EQ(json.status, 2) << json.err;
+  EXPECT_TRUE(Holds(json.out, "\"message\":\"Selected file is wrong.")) << json.out;
+  EXPECT_FALSE(Holds(json.out, "Datei")) << json.out;
+  EXPECT_TRUE(Holds(json.err, "Die gewählte Datei ist falsch.")) << json.err;
+}
+
+// The pieces of the catalogue's English texts long enough to be told apart
+// from names: each line, cut at its printf directives.
+std::vector<std::string> EnglishPieces() {
+  std::vector<std::string> pieces;
+  for (const std::string& text : res::EnglishTexts(res::BuiltInCatalogues().front())) {
+    std::string piece;
+    auto flush = [&] {
+      while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+      while (!piece.empty() && piece.front() == ' ') piece.erase(piece.begin());
+      if (piece.size() >= 4) pieces.push_back(piece);
+      piece.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '%') {
+        flush();
+        i = text.find_first_of("diouxXcsfeEgGp%", i + 1);
+      } else if (text[i] == '\n' || text[i] == '\r' || text[i] == '|') {
+        flush();
+      } else {
+        piece += text[i];
+      }
+    }
+    flush();
+  }
+  return pieces;
+}
+
+TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
+  const LanguageSettings pseudo("qps", "C.UTF-8");
+  const std::string wrong = dir.Write("short.fw", FirmwareBytes("0102", 100));
+  const std::string same = dir.Write("same.fw", FirmwareBytes("0105"));
+  std::string said;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"info", "--port", sim.DevicePath()},
+                                               Update(wrong), Update(same), std::vector<std::string>{"check", same}}) {
+    const Result run = RunCli(dir, args);
+    said += run.out + run.err;
+  }
+  ASSERT_TRUE(Holds(said, "[")) << said;
+  for (const std::string& english : EnglishPieces()) EXPECT_FALSE(Holds(said, english)) << english << "\n" << said;
+}
+
+}  // namespace
