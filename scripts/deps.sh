@@ -19,6 +19,9 @@ packages=(
   qt6-base-dev libgl-dev
   help2man python3
   fonts-liberation
+  # The message catalogues are compiled by gettext's msgfmt; the Japanese
+  # texts are drawn (and measured by the tests) with IPA's Gothic.
+  gettext fonts-ipafont-gothic
   # SHA-256 of firmware files (the Windows build uses the system's CNG).
   nettle-dev
 )

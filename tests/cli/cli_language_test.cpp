@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "res/catalogue.h"
 #include "tests/cli/cli_process.h"
 #include "tests/simproc/sim_process.h"
+#include "tests/support/catalogue_pieces.h"
 #include "tests/support/state_home.h"
 #include "tests/support/test_environment.h"
 #include "tests/workflow/temp_files.h"
@@ -77,33 +77,6 @@ TEST_F(CliLanguage, GermanInfoAndRefusedFileWithEnglishJson) {
   EXPECT_TRUE(Holds(json.err, "Die gewählte Datei ist falsch.")) << json.err;
 }
 
-// The pieces of the catalogue's English texts long enough to be told apart
-// from names: each line, cut at its printf directives.
-std::vector<std::string> EnglishPieces() {
-  std::vector<std::string> pieces;
-  for (const std::string& text : res::EnglishTexts(res::BuiltInCatalogues().front())) {
-    std::string piece;
-    auto flush = [&] {
-      while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-      while (!piece.empty() && piece.front() == ' ') piece.erase(piece.begin());
-      if (piece.size() >= 4) pieces.push_back(piece);
-      piece.clear();
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '%') {
-        flush();
-        i = text.find_first_of("diouxXcsfeEgGp%", i + 1);
-      } else if (text[i] == '\n' || text[i] == '\r' || text[i] == '|') {
-        flush();
-      } else {
-        piece += text[i];
-      }
-    }
-    flush();
-  }
-  return pieces;
-}
-
 TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
   const LanguageSettings pseudo("qps", "C.UTF-8");
   const std::string wrong = dir.Write("short.fw", FirmwareBytes("0102", 100));
@@ -115,7 +88,7 @@ TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
     said += run.out + run.err;
   }
   ASSERT_TRUE(Holds(said, "[")) << said;
-  for (const std::string& english : EnglishPieces()) EXPECT_FALSE(Holds(said, english)) << english << "\n" << said;
+  for (const std::string& english : EnglishCataloguePieces()) EXPECT_FALSE(Holds(said, english)) << english << "\n" << said;
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+#include <string>
+#include <vector>
+
+#include "res/catalogue.h"
+
+// The pieces of the catalogue's English texts long enough to be told apart
+// from names and numbers: each line, cut at its printf directives and at a
+// file filter's '|', without the blanks around it. A program running in the
+// pseudo-language shows none of them unless a text bypasses the catalogue.
+inline std::vector<std::string> EnglishCataloguePieces() {
+  std::vector<std::string> pieces;
+  for (const std::string& text : res::EnglishTexts(res::BuiltInCatalogues().front())) {
+    std::string piece;
+    auto flush = [&] {
+      const size_t first = piece.find_first_not_of(' ');
+      const size_t last = piece.find_last_not_of(' ');
+      if (first != std::string::npos && last - first + 1 >= 4) pieces.push_back(piece.substr(first, last - first + 1));
+      piece.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '%') {
+        flush();
+        i = text.find_first_of("diouxXcsfeEgGp%", i + 1);
+        if (i == std::string::npos) break;
+      } else if (text[i] == '\n' || text[i] == '\r' || text[i] == '|') {
+        flush();
+      } else {
+        piece += text[i];
+      }
+    }
+    flush();
+  }
+  return pieces;
+}
