@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "res/catalogue.h"
 #include "res/dialog_templates.h"
 #include "shell/jt605fw_app.h"
 #include "shell/jt605fw_view.h"
@@ -22,6 +27,7 @@
 #include "sim/demo_firmware.h"
 #include "tests/simproc/model_peer.h"
 #include "tests/simproc/sim_process.h"
+#include "tests/support/catalogue_pieces.h"
 #include "tests/support/fake_line.h"
 #include "tests/shell/shell_test_support.h"
 #include "tests/shell/user/scripted_user.h"
@@ -168,6 +174,84 @@ TEST_F(WholeRunTest, RealSerialLineFindsTheCameraAndQuitsAfterACancelledFileChoi
   EXPECT_GT(sim.Summary().Commands(0x8D), 0);  // switched to update mode, then let go
   EXPECT_EQ(sim.Summary().outcome, "none");
   EXPECT_GT(sim.Summary().Number("host_bytes"), 0);
+}
+
+// --- In the pseudo-language ------------------------------------------------------
+// Every text the program puts on screen (window titles, dialog texts and
+// buttons, the status strip, the progress window) is read as it is shown or
+// repainted, and none of the catalogue's English texts may be among them.
+
+// Notes the texts of every widget that is shown or painted.
+class ScreenReader : public QObject {
+ public:
+  ScreenReader() { QCoreApplication::instance()->installEventFilter(this); }
+  ~ScreenReader() override { QCoreApplication::instance()->removeEventFilter(this); }
+  std::string seen;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Show && event->type() != QEvent::Paint) return false;
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) return false;
+    QString text;
+    if (widget->isWindow()) text = widget->windowTitle();
+    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) text = group->title();
+    seen += text.toStdString() + "\n";
+    if (theController != nullptr) seen += theController->statusText + "\n";
+    return false;
+  }
+};
+
+// The pseudo-language for one test.
+class PseudoLanguage {
+ public:
+  PseudoLanguage() { res::UseLanguage("qps"); }
+  ~PseudoLanguage() { res::UseLanguage(""); }
+};
+
+void ExpectNoEnglish(const std::string& seen) {
+  ASSERT_NE(seen.find('['), std::string::npos) << seen;
+  for (const std::string& english : EnglishCataloguePieces()) {
+    EXPECT_EQ(seen.find(english), std::string::npos) << "\"" << english << "\" in:\n" << seen;
+  }
+}
+
+TEST_F(WholeRunTest, PseudoLanguageWholeUpdateToSuccessShowsNoEnglish) {
+  const PseudoLanguage pseudo;
+  VirtualClock clock;
+  FakeLine line(clock);
+  ModelPeer camera(1);
+  line.SetPresent(1, true);
+  line.AttachPeer(1, &camera);
+  ScriptedUser user(log);
+  user.firmwarePath = WriteFirmware({'0', '1', '0', '6'});
+  user.portAnswer = ScriptedUser::ChooseCom1;
+  ScreenReader reader;
+  EXPECT_EQ(RunProgram(&line), 0);
+  ASSERT_FALSE(user.successText.empty());
+  ExpectNoEnglish(reader.seen + user.portStatus + "\n" + user.fileStatus + "\n" + user.successText);
+}
+
+TEST_F(WholeRunTest, PseudoLanguageNotFoundAndCancelledFileChoiceShowNoEnglish) {
+  const PseudoLanguage pseudo;
+  VirtualClock clock;
+  FakeLine silent(clock);
+  silent.SetPresent(1, true);
+  ScriptedUser user(log);
+  user.portAnswer = ScriptedUser::ChooseCom1;
+  ScreenReader reader;
+  EXPECT_EQ(RunProgram(&silent), 0);
+
+  FakeLine line(clock);
+  ModelPeer camera(1);
+  line.SetPresent(1, true);
+  line.AttachPeer(1, &camera);
+  EXPECT_EQ(RunProgram(&line), 0);  // the file dialog is cancelled: the cancel dialog, then Quit
+  ExpectNoEnglish(reader.seen);
+  EXPECT_NE(std::find(log.begin(), log.end(), "dialog-1539"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "cancel-dialog"), log.end());
 }
 
 }  // namespace
