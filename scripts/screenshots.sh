@@ -4,12 +4,15 @@
 # runs jt605fw against jt605sim, answers every window as a user would and
 # saves the main window with the port dialog, the progress window half way
 # and the success dialog into docs/screenshots/. Takes as long as a real
-# download (a few minutes).
-#   scripts/screenshots.sh [BUILD_DIR]   (default: build)
+# download (a few minutes). With a LANGUAGE (de, ja), the program runs in
+# it and the port dialog, the progress window and the success dialog are
+# saved as LANGUAGE-*.png, their colours reduced to keep them small.
+#   scripts/screenshots.sh [BUILD_DIR [LANGUAGE]]   (default: build, English)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 build=${1:-build}
+language=${2:-}
 
 bash scripts/deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -21,7 +24,9 @@ mkdir -p "$workdir/demo" "$workdir/shots"
 "$build/sim/jt605sim" --write-demo-firmware "$workdir/demo/jt605-demo-1.06.fw" --version 1.06
 start_demo_camera "$build/sim/jt605sim" "$workdir" --exit-after-end
 
-JT605FW_COM1="$workdir/camera" JT605FW_DEMO_DIR="$workdir/demo" JT605FW_SCREENSHOT_DIR="$workdir/shots" \
+locale=()
+if [[ -n "$language" ]]; then locale=(LANGUAGE="$language" LC_ALL= LC_MESSAGES= LANG=C.UTF-8); fi
+env "${locale[@]}" JT605FW_COM1="$workdir/camera" JT605FW_DEMO_DIR="$workdir/demo" JT605FW_SCREENSHOT_DIR="$workdir/shots" \
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$build/shell/jt605fw"
 
 mkdir -p docs/screenshots
@@ -33,6 +38,14 @@ copy() {
     echo "missing: $1 ($2)" >&2
   fi
 }
+if [[ -n "$language" ]]; then
+  for shot in dialog-107:port-dialog progress:progress-window dialog-104:success-dialog; do
+    name="$language-${shot#*:}"
+    copy "${shot%%:*}" "$name"
+    [[ -f "docs/screenshots/$name.png" ]] && convert "docs/screenshots/$name.png" -colors 64 "PNG8:docs/screenshots/$name.png"
+  done
+  exit 0
+fi
 copy dialog-107 main-window-port-dialog
 copy file-dialog file-dialog
 copy progress progress-window

@@ -20,12 +20,11 @@
 #include "res/catalogue.h"
 #include "res/dialog_templates.h"
 #include "res/string_table.h"
-#include "camera/camera_link.h"
-#include "shell/core/message_text.h"
 #include "shell/dialog_units.h"
 #include "shell/status_strip.h"
 #include "shell/template_dialog.h"
 #include "tests/shell/shell_test_support.h"
+#include "tests/support/shown_dialogs.h"
 #include "workflow/ui_types.h"
 #include "workflow/update_controller.h"
 
@@ -34,27 +33,6 @@ namespace {
 // Room a push button and a group box's title need around their text.
 constexpr int kButtonMargin = 3;
 constexpr int kGroupTitleMargin = 8;
-
-// The dialogs as the program shows them: a template and what it writes into
-// its message control.
-struct Shown {
-  int dialog;
-  std::string message;  // empty: the template's own texts only
-};
-
-std::vector<Shown> ShownDialogs() {
-  std::vector<Shown> shown{{res::kAboutDialog, ""},
-                           {res::kPortDialog, ""},
-                           {res::kFileCheckDialog, FileCheckMessage(0)},
-                           {res::kFileCheckDialog, FileCheckMessage(1)},
-                           {res::kSuccessDialog, SuccessMessage("0106")},
-                           {res::kCancelDialog, CancelMessage()},
-                           {res::kImagesDialog, res::Tr(LoadString(strings::kCameraHoldsImages))},
-                           {res::kUpdateFailedDialog, UpdateFailedMessage()},
-                           {res::kNotFoundDialog, NotFoundMessage()}};
-  for (int kind : {ReportStart, ReportDone, ReportFailed}) shown.push_back({res::kProgressDialog, ProgressTextLine(kind)});
-  return shown;
-}
 
 QString WithoutMnemonic(QString text) {
   text.remove(QStringLiteral("(&") + text.mid(text.indexOf(QStringLiteral("(&")) + 2, 1) + QStringLiteral(")"));
@@ -107,7 +85,7 @@ class TranslationFit : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(TranslationFit, EveryDialogTextFitsItsControl) {
-  for (const Shown& shown : ShownDialogs()) {
+  for (const ShownDialog& shown : ShownDialogs()) {
     TemplateDialog dialog(shown.dialog);
     if (!shown.message.empty()) dialog.SetDlgItemText(res::kIdMessage, shown.message);
     EXPECT_EQ(Overflows(dialog), "");
