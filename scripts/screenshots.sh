@@ -6,7 +6,8 @@
 # and the success dialog into docs/screenshots/. Takes as long as a real
 # download (a few minutes). With a LANGUAGE (de, ja), the program runs in
 # it and the port dialog, the progress window and the success dialog are
-# saved as LANGUAGE-*.png, their colours reduced to keep them small.
+# saved as LANGUAGE-*.png, cut to the status strip and the window and with
+# their colours reduced to keep them small.
 #   scripts/screenshots.sh [BUILD_DIR [LANGUAGE]]   (default: build, English)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,7 +43,9 @@ if [[ -n "$language" ]]; then
   for shot in dialog-107:port-dialog progress:progress-window dialog-104:success-dialog; do
     name="$language-${shot#*:}"
     copy "${shot%%:*}" "$name"
-    [[ -f "docs/screenshots/$name.png" ]] && convert "docs/screenshots/$name.png" -colors 64 "PNG8:docs/screenshots/$name.png"
+    # The strip and the window, from the top left corner; the rest is the picture.
+    [[ -f "docs/screenshots/$name.png" ]] &&
+      convert "docs/screenshots/$name.png" -crop 700x480+0+0 +repage -colors 64 "PNG8:docs/screenshots/$name.png"
   done
   exit 0
 fi

@@ -3,6 +3,8 @@
 // hold the translated texts, and each fits its control, measured in the
 // control's own font with the system's text measurement.
 #include <gtest/gtest.h>
+// Before windows.h, whose LoadString macro would rename the string table's.
+#include "tests/support/shown_dialogs.h"
 #include <windows.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "res/catalogue.h"
 #include "shell/win32/template_dialog.h"
 #include "shell/win32/win32_text.h"
-#include "tests/support/shown_dialogs.h"
 
 namespace {
 
