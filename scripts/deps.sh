@@ -20,8 +20,9 @@ packages=(
   help2man python3
   fonts-liberation
   # The message catalogues are compiled by gettext's msgfmt; the Japanese
-  # texts are drawn (and measured by the tests) with IPA's Gothic.
-  gettext fonts-ipafont-gothic
+  # texts are drawn (and measured by the tests) with IPA's Gothic; Qt's own
+  # texts (the file dialog's) come in the same languages from Qt's.
+  gettext fonts-ipafont-gothic qt6-translations-l10n
   # SHA-256 of firmware files (the Windows build uses the system's CNG).
   nettle-dev
 )

@@ -11,6 +11,7 @@
 #include "shell/desktop_options.h"
 #include "shell/display_start.h"
 #include "shell/jt605fw_app.h"
+#include "shell/qt_translations.h"
 
 int main(int argc, char** argv) {
   // Answered before any Qt object, so they work without a display.
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   BeginPlatformStart();
   QApplication application(argc, argv);
   EndPlatformStart();
+  // Qt's file dialog and message box in the same language, where the system has them.
+  QTranslator qtTexts;
+  static_cast<void>(InstallQtTranslations(qtTexts, res::LanguageInUse()));  // without them Qt's texts stay English
   // Lets the desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.jt605fw.jt605fw"));
   CJt605fwApp app;

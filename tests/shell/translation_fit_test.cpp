@@ -5,6 +5,7 @@
 // need a font with Japanese glyphs (Debian: fonts-ipafont-gothic).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -21,6 +22,7 @@
 #include "res/dialog_templates.h"
 #include "res/string_table.h"
 #include "shell/dialog_units.h"
+#include "shell/qt_translations.h"
 #include "shell/status_strip.h"
 #include "shell/template_dialog.h"
 #include "tests/shell/shell_test_support.h"
@@ -108,6 +110,23 @@ TEST_P(TranslationFit, EveryStatusTextFitsTheStrip) {
     ASSERT_FALSE(text.isEmpty()) << state;
     EXPECT_LE(2 + metrics.horizontalAdvance(text), width) << text.toStdString();
     EXPECT_LE(metrics.height(), strip.height()) << text.toStdString();
+  }
+}
+
+// Qt's own buttons (the file dialog's) follow the program's language, from
+// the system's Qt translations (Debian: qt6-translations-l10n).
+TEST(QtTranslations, QtsOwnTextsInTheProgramsLanguage) {
+  struct {
+    const char* language;
+    const char* cancel;  // "" when nothing is installed
+  } const cases[] = {{"de", "Abbrechen"}, {"ja", "キャンセル"}, {"qps", ""}, {"", ""}};
+  for (const auto& c : cases) {
+    QTranslator translator;
+    const bool installed = InstallQtTranslations(translator, c.language);
+    EXPECT_EQ(installed, *c.cancel != '\0') << c.language << ": is qt6-translations-l10n installed?";
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    EXPECT_EQ(cancel.toStdString(), installed ? c.cancel : "Cancel") << c.language;
+    QCoreApplication::removeTranslator(&translator);
   }
 }
 
