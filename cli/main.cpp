@@ -63,9 +63,9 @@ std::function<void(const std::string& why)> stoppedOutcome;
 void InfoIdle() {
   std::string why;
   if (const char* name = console::Termination()) why = std::string("Ended by ") + name + ".";
-  else if (console::Interrupts() != 0) why = "Interrupted.";
+  else if (console::Interrupts() != 0) why = N_("Interrupted.");
   else return;
-  std::cerr << why << "\n";
+  std::cerr << res::Tr(why) << "\n";
   QuitNow(cli_exit::kInterrupted, why);
 }
 
