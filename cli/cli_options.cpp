@@ -46,6 +46,23 @@ bool AsksForJson(const std::vector<std::string>& args) {
   return false;
 }
 
+// Notes one more --port; why not, when it cannot stand beside the others.
+std::string AddPort(CliOptions& options, const std::string& value) {
+  const auto same = [&value](const std::string& other) {
+    return Upper(other) == Upper(value) && (other.find('/') == std::string::npos || other == value);
+  };
+  for (const std::string& given : options.ports) {
+    if (same(given)) return "--port " + value + " is given twice";
+  }
+  options.ports.push_back(value);
+  if (options.ports.size() < 2) return "";
+  if (options.allPorts) return "--port all stands alone: it takes every port there is";
+  for (const std::string& given : options.ports) {
+    if (Upper(given) == "AUTO") return "--port auto stands alone: several ports are each named";
+  }
+  return "";
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -89,7 +106,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (arg == "--port") {
       if (!takeValue()) return fail("--port needs a value");
       std::string error;
-      if (!ParsePort(value, options, error)) return fail(error);
+      if (Upper(value) == "ALL") {
+        options.allPorts = true;
+      } else if (!ParsePort(value, options, error)) {
+        return fail(error);
+      }
+      if (std::string twice = AddPort(options, value); !twice.empty()) return fail(twice);
     } else if (arg == "--trace") {
       if (!takeValue() || value.empty()) return fail("--trace needs a file name");
       options.traceFile = value;
@@ -134,6 +156,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       options.command != CliOptions::Command::Check) {
     return fail(command + ": --sha256 goes with a firmware file (check, update)");
   }
+  if (options.SeveralPorts() && options.command != CliOptions::Command::Update) {
+    return fail(command + ": one --port at a time (several are for update)");
+  }
   if (options.command == CliOptions::Command::Ports) {
     if (!operands.empty()) return fail("ports: unexpected argument \"" + operands.front() + "\"");
     if (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())
@@ -160,6 +185,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string SynopsisText() {
   return "Usage:\n"
          "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] [--json] [--sha256 HEX] FILE.fw\n"
+         "  jt605fw-cli update --port all|--port P --port Q ... [--yes] [--trace DIR] [--json] [--sha256 HEX] FILE.fw\n"
          "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE] [--json]\n"
          "  jt605fw-cli check [--json] [--sha256 HEX] FILE.fw\n"
          "  jt605fw-cli ports [--json]\n"
@@ -184,6 +210,7 @@ std::string UsageText() {
          system.portOption +
          "  --yes        answer yes when the camera already has the file's version\n"
          "  --trace F    write every byte on the line, with time stamps, to F\n"
+         "               (with several ports F is a folder: one file a port)\n"
          "  --json       one JSON object a line on standard output, the last one the\n"
          "               outcome (messages go to standard error, and no question is\n"
          "               asked); the exit status is the same\n"

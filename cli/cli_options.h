@@ -13,9 +13,16 @@ struct CliOptions {
   int16_t portIndex = 0;
   // A device path given to --port; it stands in for COM<portIndex>.
   std::string devicePath;
+  // Every --port of an update over several cameras, as given and in order
+  // (the last of them is also in portIndex / devicePath); `allPorts` for
+  // --port all. With one --port only, `ports` holds just that one.
+  std::vector<std::string> ports;
+  bool allPorts = false;
+  [[nodiscard]] bool SeveralPorts() const { return allPorts || ports.size() > 1; }
   bool yes = false;
   // One JSON object a line on standard output; human messages on standard error.
   bool json = false;
+  // A file; with several ports a folder, one trace file a port in it.
   std::string traceFile;
   std::string firmwareFile;
   // --sha256: the digest the file must have, lower-case; empty when not given.

@@ -10,11 +10,13 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "cli/child_process.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/file_digests.h"
 #include "cli/json_events.h"
+#include "cli/multi_update.h"
 #include "cli/run_watcher.h"
 #include "cli/terminal_ui.h"
 #include "cli/waiting_notice.h"
@@ -130,6 +132,11 @@ int main(int argc, char** argv) {
   if (options.command == CliOptions::Command::Update) {
     digests = PublishedDigests(options, std::cerr);
     if (const std::optional<int> refused = RefuseByDigest(options, *digests, std::cout, std::cerr)) return *refused;
+    if (options.SeveralPorts()) {
+      const MultiTerminal terminal{&std::cout, &std::cerr, console::IsTerminal(console::Stream::Out),
+                                   console::IsTerminal(console::Stream::In)};
+      return RunMultiUpdate(options, OwnProgramPath(argv[0]), PlanPorts(options, SystemPorts()), terminal);
+    }
   }
 
   // A device path stands in for the COM slot the run is given.
