@@ -125,7 +125,57 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"Sha256Empty", {"update", "--sha256=", "a.fw"}, "got \"\""},
                       BadCase{"Sha256WithInfo", {"info", "--sha256", kDigest}, "info: --sha256 goes with a firmware file"},
                       BadCase{"Sha256WithPorts", {"ports", "--sha256", kDigest}, "ports: --sha256 goes with"},
-                      BadCase{"Sha256WithHistory", {"history", "--sha256", kDigest}, "history: --sha256 goes with"}),
+                      BadCase{"Sha256WithHistory", {"history", "--sha256", kDigest}, "history: --sha256 goes with"},
+                      BadCase{"SamePortTwice", {"update", "--port", "COM2", "--port", "com2", "a.fw"},
+                              "--port com2 is given twice"},
+                      BadCase{"SameDeviceTwice", {"update", "--port", "/dev/ttyUSB0", "--port=/dev/ttyUSB0", "a.fw"},
+                              "given twice"},
+                      BadCase{"AllBesideANamedPort", {"update", "--port", "COM1", "--port", "all", "a.fw"},
+                              "--port all stands alone"},
+                      BadCase{"AutoBesideANamedPort", {"update", "--port", "auto", "--port", "COM2", "a.fw"},
+                              "--port auto stands alone"},
+                      BadCase{"SeveralPortsForInfo", {"info", "--port", "COM1", "--port", "COM2"},
+                              "info: one --port at a time"},
+                      BadCase{"AllForInfo", {"info", "--port", "all"}, "info: one --port at a time"},
+                      BadCase{"AllForPorts", {"ports", "--port", "all"}, "ports: one --port at a time"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Several --port: each one kept as given and in order, the last also where
+// a single run reads its port; one --port alone is the single run.
+struct PortsCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> ports;
+  bool all;
+  bool several;
+};
+
+void PrintTo(const PortsCase& c, std::ostream* os) { *os << c.name; }
+
+class PortsOnTheCommandLine : public ::testing::TestWithParam<PortsCase> {};
+
+TEST_P(PortsOnTheCommandLine, AreKeptInOrder) {
+  const PortsCase& c = GetParam();
+  const ParsedCommandLine parsed = ParseCommandLine(c.args);
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->ports, c.ports);
+  EXPECT_EQ(parsed.options->allPorts, c.all);
+  EXPECT_EQ(parsed.options->SeveralPorts(), c.several);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortsOnTheCommandLine,
+    ::testing::Values(PortsCase{"None", {"update", "a.fw"}, {}, false, false},
+                      PortsCase{"One", {"update", "--port", "COM3", "a.fw"}, {"COM3"}, false, false},
+                      PortsCase{"OneDevice", {"update", "--port", "/dev/ttyUSB0", "a.fw"}, {"/dev/ttyUSB0"}, false,
+                                false},
+                      PortsCase{"Three", {"update", "--port", "COM3", "--port=/dev/pts/4", "a.fw", "--port", "com1"},
+                                {"COM3", "/dev/pts/4", "com1"}, false, true},
+                      // Two links to one device are two names: the lock file
+                      // keeps the second run off the line.
+                      PortsCase{"TwoDevicesDifferingInCase", {"update", "--port", "/dev/a", "--port", "/dev/A", "a.fw"},
+                                {"/dev/a", "/dev/A"}, false, true},
+                      PortsCase{"All", {"update", "--port", "ALL", "--json", "a.fw"}, {"ALL"}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
