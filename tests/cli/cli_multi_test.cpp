@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// jt605fw-cli updating several simulated cameras at once, each jt605sim on a
+// pty of its own: the children, their lines, the summary and the status.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/cli_process.h"
+#include "tests/cli/port_holders.h"
+#include "tests/simproc/sim_process.h"
+#include "tests/support/state_home.h"
+#include "tests/support/test_lock_dir.h"
+#include "tests/workflow/temp_files.h"
+#include "workflow/json_line.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every line of a --json run, each checked to be one whole object.
+std::vector<Json> JsonLines(const std::string& out) {
+  std::vector<Json> events;
+  for (const std::string& line : Lines(out)) {
+    Json event;
+    std::string why;
+    EXPECT_TRUE(ParseJsonLine(line, event, why)) << why << ": " << line;
+    events.push_back(event);
+  }
+  return events;
+}
+
+// The summary's rows by port.
+std::map<std::string, Json> Rows(const std::vector<Json>& events) {
+  std::map<std::string, Json> rows;
+  for (const Json& event : events) {
+    if (event.value("event", "") != "summary") continue;
+    for (const Json& row : event["ports"]) rows[row["port"].get<std::string>()] = row;
+  }
+  return rows;
+}
+
+class CliMulti : public ::testing::Test {
+ protected:
+  void SetUp() override { UseTestLockDir(); }
+
+  SimProcess& Camera(const std::vector<std::string>& args) {
+    cameras.push_back(std::make_unique<SimProcess>());
+    EXPECT_TRUE(cameras.back()->Start(args)) << cameras.back()->Error();
+    return *cameras.back();
+  }
+  std::vector<std::string> Update(std::vector<std::string> extra, const std::string& version = "0106") {
+    std::vector<std::string> args{"update"};
+    for (const auto& camera : cameras) {
+      args.push_back("--port");
+      args.push_back(camera->DevicePath());
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(dir.Write("multi.fw", FirmwareBytes(version)));
+    return args;
+  }
+
+  TempDir dir;
+  ScopedStateHome state;
+  std::vector<std::unique_ptr<SimProcess>> cameras;
+};
+
+// Without a terminal every line is one event of one port, however the
+// children's lines interleave; the summary table follows, and the status is
+// that of the first port given that failed. The camera that already has the
+// version is left alone: there is no terminal to ask on.
+TEST_F(CliMulti, LinesWithoutATerminalAreEachOneEventOfOnePort) {
+  const std::string failing = Camera({"--stop-at-block", "3"}).DevicePath();
+  const std::string same = Camera({"--version", "1.06"}).DevicePath();
+  const std::string silent = Camera({"--silent"}).DevicePath();
+  const Result result = RunCli(dir, Update({}));
+  EXPECT_EQ(result.status, 4) << result.out << result.err;
+  const std::vector<std::string> lines = Lines(result.out);
+  const auto blank = std::find(lines.begin(), lines.end(), "");
+  ASSERT_NE(blank, lines.end()) << result.out;
+  std::map<std::string, int> perPort;
+  for (auto line = lines.begin(); line != blank; ++line) {
+    const std::string port = line->substr(0, line->find(": "));
+    ASSERT_TRUE(port == failing || port == same || port == silent) << *line;
+    ++perPort[port];
+  }
+  EXPECT_GT(perPort[failing], 4) << "connected, camera, file, progress, outcome";
+  EXPECT_NE(result.out.find(same + ": same-version: Selected firmware matches camera version.\n"), std::string::npos);
+  EXPECT_NE(result.out.find(silent + ": not-found: Camera can not be found."), std::string::npos) << result.out;
+  const std::string table(blank + 1 == lines.end() ? "" : *(blank + 1));
+  EXPECT_EQ(table.rfind("port", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("1.05     failed"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("no camera"), std::string::npos) << result.out;
+  const std::string asked = "No terminal to answer on: Quit for the cameras that already have the file's version.\n";
+  ASSERT_NE(result.err.find(asked), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find(asked), result.err.rfind(asked)) << "said once";
+  for (const auto& camera : cameras) ASSERT_TRUE(camera->Stop());
+  EXPECT_EQ(cameras[1]->Summary().Commands(0x1E), 0) << "the camera at the version got no download";
+  EXPECT_EQ(cameras[0]->Summary().Commands(0x1E), 1);
+}
+
+// --json: every line is one object naming its port, the children's outcomes
+// are rows, and the run's own outcome line comes last. --yes answers the
+// same-version question for every camera at once; the history has one
+// attempt a camera.
+TEST_F(CliMulti, JsonWithYesTakesEveryCameraToTheDownload) {
+  Camera({"--version", "1.06", "--stop-at-block", "2"});
+  Camera({"--stop-at-block", "2"});
+  Camera({"--version", "1.06", "--stop-at-block", "2"});
+  const Result result = RunCli(dir, Update({"--json", "--yes", "--trace", dir.Path("traces")}));
+  EXPECT_EQ(result.status, 4) << result.out << result.err;
+  const std::vector<Json> events = JsonLines(result.out);
+  ASSERT_GE(events.size(), 3u);
+  std::set<std::string> ports;
+  for (const auto& camera : cameras) ports.insert(camera->DevicePath());
+  for (size_t i = 0; i + 2 < events.size(); ++i) {
+    EXPECT_EQ(ports.count(events[i].value("port", "")), 1u) << events[i].dump();
+    EXPECT_NE(events[i].value("event", ""), "outcome") << "only the run's outcome is an outcome line";
+  }
+  EXPECT_EQ(events[events.size() - 2].value("event", ""), "summary");
+  EXPECT_EQ(events.back().value("event", ""), "outcome");
+  EXPECT_EQ(events.back().value("outcome", ""), "failed");
+  EXPECT_EQ(events.back().value("exit_status", 0), 4);
+  const std::map<std::string, Json> rows = Rows(events);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& camera : cameras) {
+    const Json& row = rows.at(camera->DevicePath());
+    EXPECT_EQ(row["outcome"], "failed") << row.dump();
+    EXPECT_EQ(row["camera_id"], "NORVO JT605 ZOOM DEMO CAMERA");
+    std::string name = camera->DevicePath().substr(1);
+    std::replace(name.begin(), name.end(), '/', '_');
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("traces") + "/" + name + ".trace")) << name;
+  }
+  for (const auto& camera : cameras) {
+    ASSERT_TRUE(camera->Stop());
+    EXPECT_EQ(camera->Summary().Commands(0x1E), 1) << "--yes took it to the download";
+  }
+  const Result history = RunCli(dir, {"history", "--json"});
+  std::set<std::string> attempts;
+  for (const Json& record : JsonLines(history.out)) {
+    if (record.value("event", "") == "record") attempts.insert(record.value("attempt", ""));
+  }
+  EXPECT_EQ(attempts.size(), 3u) << history.out;
+}
+
+// --port all: every COMn that is there, with the locked and the held ones
+// skipped and named, a port without a camera "no camera", and the rest run.
+TEST_F(CliMulti, EveryPortSkipsLockedAndHeldOnesAndGoesOnPastNoCamera) {
+  SimProcess& locked = Camera({});
+  SimProcess& held = Camera({});
+  SimProcess& silent = Camera({"--silent"});
+  SimProcess& same = Camera({"--version", "1.06"});
+  LockingProgram locker(locked.DevicePath());
+  HoldingProgram holder(held.DevicePath());
+  ASSERT_TRUE(holder.Holding());
+  // A system without serial ports of its own: only the ones named here.
+  const std::string sys = dir.Path("sys");
+  std::filesystem::create_directories(sys + "/class/tty");
+  setenv("JT605FW_SYSFS", sys.c_str(), 1);
+  locked.MapToCom(1);
+  held.MapToCom(2);
+  silent.MapToCom(3);
+  same.MapToCom(5);
+  setenv("JT605FW_COM7", "/dev/jt605-unplugged", 1);
+  const Result result = RunCli(dir, {"update", "--port", "all", "--json", dir.Write("all.fw", FirmwareBytes("0106"))});
+  for (const char* name : {"JT605FW_SYSFS", "JT605FW_COM1", "JT605FW_COM2", "JT605FW_COM3", "JT605FW_COM5",
+                           "JT605FW_COM7"})
+    unsetenv(name);
+  EXPECT_EQ(result.status, 3) << "the one camera found declined: " << result.out << result.err;
+  const std::map<std::string, Json> rows = Rows(JsonLines(result.out));
+  ASSERT_EQ(rows.size(), 4u) << result.out;
+  EXPECT_EQ(rows.at("COM1")["outcome"], "skipped");
+  EXPECT_EQ(rows.at("COM1")["message"], "locked by sleep (pid " + std::to_string(locker.Pid()) + ")");
+  EXPECT_EQ(rows.at("COM2")["outcome"], "skipped");
+  EXPECT_EQ(rows.at("COM2")["message"], "in use by cam-holder (pid " + std::to_string(holder.Pid()) + ")");
+  EXPECT_EQ(rows.at("COM3")["outcome"], "not-found");
+  EXPECT_EQ(rows.at("COM5")["outcome"], "same-version");
+  EXPECT_EQ(rows.at("COM5")["camera_id"], "NORVO JT605 ZOOM DEMO CAMERA");
+  ASSERT_TRUE(locked.Stop());
+  EXPECT_TRUE(locked.Summary().commands.empty()) << "a skipped port is not opened";
+}
+
+TEST_F(CliMulti, EveryPortWithoutAnyCameraIsNotFound) {
+  SimProcess& silent = Camera({"--silent"});
+  const std::string sys = dir.Path("sys");
+  std::filesystem::create_directories(sys + "/class/tty");
+  setenv("JT605FW_SYSFS", sys.c_str(), 1);
+  silent.MapToCom(4);
+  const Result result = RunCli(dir, {"update", "--port", "all", dir.Write("all.fw", FirmwareBytes("0106"))});
+  unsetenv("JT605FW_SYSFS");
+  unsetenv("JT605FW_COM4");
+  EXPECT_EQ(result.status, 1) << result.out << result.err;
+  EXPECT_NE(result.out.find("COM4: not-found"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("Camera can not be found."), std::string::npos) << result.err;
+}
+
+// Three cameras through a whole update at once: one stops answering at a
+// block, one's pty vanishes mid-download, one installs; the installing one
+// gets its image whole and its gaps as if it were alone.
+TEST_F(CliMulti, SlowThreeCamerasOneStopsOneVanishesOneInstalls) {
+  const std::string image = dir.Path("installed.img");
+  SimProcess& stops = Camera({"--stop-at-block", "300"});
+  SimProcess& vanishes = Camera({});
+  SimProcess& installs = Camera({"--image-out", image});
+  CliProcess cli(dir);
+  ASSERT_TRUE(cli.Start(Update({"--json"})));
+  ASSERT_TRUE(cli.AwaitOutput("{\"event\":\"progress\",\"port\":" + JsonQuoted(vanishes.DevicePath()) +
+                                  ",\"percent\":5,",
+                              120))
+      << cli.Out() << cli.Err();
+  ::kill(vanishes.Pid(), SIGKILL);  // the cable is pulled
+  const int status = cli.Wait();
+  EXPECT_EQ(status, 4) << cli.Out() << cli.Err();
+  const std::vector<Json> events = JsonLines(cli.Out());
+  const std::map<std::string, Json> rows = Rows(events);
+  ASSERT_EQ(rows.size(), 3u) << cli.Out();
+  EXPECT_EQ(rows.at(stops.DevicePath())["outcome"], "failed");
+  EXPECT_EQ(rows.at(vanishes.DevicePath())["outcome"], "failed");
+  EXPECT_GE(rows.at(vanishes.DevicePath())["blocks_acknowledged"].get<int>(), 100);
+  const Json& done = rows.at(installs.DevicePath());
+  EXPECT_EQ(done["outcome"], "installed");
+  EXPECT_EQ(done["version_before"], "1.05");
+  EXPECT_EQ(done["version_after"], "1.06");
+  EXPECT_EQ(done["blocks_acknowledged"], 2048);
+  EXPECT_EQ(events.back().value("exit_status", 0), 4) << "the first port given that failed";
+  ASSERT_TRUE(installs.Stop());
+  const SimSummary& summary = installs.Summary();
+  EXPECT_EQ(summary.outcome, "installed");
+  EXPECT_TRUE(summary.Flag("check_matched"));
+  EXPECT_EQ(summary.Number("gap_violations"), 0) << "shortest gap " << summary.Number("min_gap_us") << " us";
+  // Not held up by the others: its gaps between blocks are the 100 ms the
+  // protocol asks for, on average within 2 ms of it.
+  const int64_t gaps = summary.Number("transfer_gaps_checked");
+  ASSERT_GT(gaps, 2000);
+  EXPECT_LT(summary.Number("transfer_gap_total_us") / gaps, 102000) << summary.text;
+  const std::string received = ReadAll(image);
+  const std::vector<uint8_t> bytes = FirmwareBytes("0106");
+  ASSERT_EQ(received.size(), static_cast<size_t>(firmware_file::kImageSize));
+  EXPECT_TRUE(std::equal(received.begin(), received.end(), bytes.begin() + firmware_file::kHeaderSize,
+                         [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+}
+
+}  // namespace
