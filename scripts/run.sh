@@ -5,6 +5,9 @@
 #                             firmware file in demo/, then jt605fw (or, with no
 #                             display, jt605fw-cli) against it
 #   scripts/run.sh --camera   jt605fw with the real serial ports, no simulator
+#   scripts/run.sh --cameras N
+#                             N simulated cameras (1..9), all updated at once
+#                             by jt605fw-cli
 #   scripts/run.sh COMn|/dev/ttyX
 #                             the same, with that port (jt605fw offers COM1 to
 #                             COM9; a device path is mapped to COM1)
@@ -23,12 +26,51 @@ sim=$build/sim/jt605sim
 
 have_display() { [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; }
 
+# The demo camera and its firmware file.
+demo_firmware() {
+  mkdir -p demo
+  firmware=demo/jt605-demo-1.06.fw
+  "$sim" --write-demo-firmware "$firmware" --version 1.06
+}
+
+if [[ "${1:-}" == --cameras ]]; then
+  count=${2:-}
+  if [[ ! $count =~ ^[1-9]$ ]]; then
+    echo "usage: scripts/run.sh --cameras N (1 to 9)" >&2
+    exit 64
+  fi
+  demo_firmware
+  workdir=$(mktemp -d)
+  sims=()
+  end_cameras() {
+    local pid
+    for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$workdir"
+  }
+  trap end_cameras EXIT
+  trap 'exit 130' INT TERM
+  ports=()
+  for n in $(seq "$count"); do
+    "$sim" --link "$workdir/camera$n" --ident "DEMO CAMERA $n" >"$workdir/sim$n.out" 2>&1 &
+    sims+=($!)
+    export "JT605FW_COM$n=$workdir/camera$n"
+    ports+=(--port "COM$n")
+  done
+  for n in $(seq "$count"); do
+    for _ in $(seq 100); do [[ -e "$workdir/camera$n" ]] && break; sleep 0.1; done
+  done
+  echo "$count demo cameras on COM1..COM$count; demo firmware: $firmware" >&2
+  "$cli" update "${ports[@]}" --yes "$firmware"
+  exit
+fi
+
 if [[ $# -gt 0 ]]; then
   case "$1" in
     --camera) ;;
     COM[1-9]) ;;
     /*) export JT605FW_COM1="$1" ;;
-    *) echo "usage: scripts/run.sh [--camera | COM1..COM9 | /dev/DEVICE]" >&2; exit 64 ;;
+    *) echo "usage: scripts/run.sh [--camera | --cameras N | COM1..COM9 | /dev/DEVICE]" >&2; exit 64 ;;
   esac
   if have_display; then
     exec "$gui"
@@ -39,10 +81,7 @@ if [[ $# -gt 0 ]]; then
   exit 1
 fi
 
-# The demo camera and its firmware file.
-mkdir -p demo
-firmware=demo/jt605-demo-1.06.fw
-"$sim" --write-demo-firmware "$firmware" --version 1.06
+demo_firmware
 
 workdir=$(mktemp -d)
 source scripts/demo_camera.sh

@@ -19,6 +19,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/cli_scenarios.h"
+#include "tests/simproc/sim_process.h"
 #include "tests/workflow/temp_files.h"
 
 namespace {
@@ -117,6 +118,37 @@ TEST_F(WineCliCheckPaths, AFileDeeperThanMaxPathIsChecked) {
   const Result result = RunCli(dir, {runner.exe, "check", path}, runner.wine);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(Unix(result.out), "Firmware Version: 1.06\n" + CheckValueLine(bytes) + "SHA-256: " + FileSha256(path) + "\n");
+}
+
+// Two cameras at once through jt605fw-cli.exe: COM3 and COM4, away from the
+// COM1 of the other tests, so this whole update runs beside theirs.
+using WineCliMulti = WineCliCheckPaths;
+
+TEST_F(WineCliMulti, SlowTwoCamerasAtOnce) {
+  SimProcess first, second;
+  ASSERT_TRUE(first.Start({"--link", runner.Com(3)})) << first.Error();
+  ASSERT_TRUE(second.Start({"--link", runner.Com(4), "--ident", "SECOND CAMERA"})) << second.Error();
+  const std::string file = dir.Write("two.fw", FirmwareBytes("0106"));
+  const Result result =
+      RunCli(dir, {runner.exe, "update", "--port", "COM3", "--port", "COM4", "--json", file}, runner.wine);
+  std::remove(runner.Com(3).c_str());
+  std::remove(runner.Com(4).c_str());
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  const std::string out = Unix(result.out);
+  for (const char* row : {"{\"port\":\"COM3\",\"device\":", "{\"port\":\"COM4\",\"device\":"}) {
+    const size_t at = out.find(row);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_NE(out.find("\"version_after\":\"1.06\",\"outcome\":\"installed\"", at), std::string::npos) << out;
+  }
+  EXPECT_NE(out.find("{\"event\":\"camera\",\"port\":\"COM4\",\"status_read\":true,\"camera_id\":\"SECOND CAMERA\""),
+            std::string::npos)
+      << out;
+  for (SimProcess* sim : {&first, &second}) {
+    ASSERT_TRUE(sim->Stop());
+    EXPECT_EQ(sim->Summary().outcome, "installed");
+    EXPECT_TRUE(sim->Summary().Flag("check_matched"));
+    EXPECT_EQ(sim->Summary().Number("gap_violations"), 0);
+  }
 }
 
 }  // namespace
