@@ -210,6 +210,42 @@ TEST_F(CliMulti, EveryPortWithoutAnyCameraIsNotFound) {
   EXPECT_NE(result.err.find("Camera can not be found."), std::string::npos) << result.err;
 }
 
+// The stops of a single update, for every camera: SIGTERM to the parent is
+// passed on to each child, which stops its transfer; two Ctrl+C (sent to
+// the parent alone, as a test can) do the same, the first only warning.
+TEST_F(CliMulti, StopsReachEveryCamera) {
+  for (const bool byCtrlC : {false, true}) {
+    SCOPED_TRACE(byCtrlC ? "two Ctrl+C" : "SIGTERM");
+    cameras.clear();
+    Camera({});
+    Camera({});
+    CliProcess cli(dir);
+    ASSERT_TRUE(cli.Start(Update({"--json"})));
+    for (const auto& camera : cameras) {
+      ASSERT_TRUE(cli.AwaitOutput("{\"event\":\"progress\",\"port\":" + JsonQuoted(camera->DevicePath()) +
+                                      ",\"percent\":1,",
+                                  60))
+          << cli.Out() << cli.Err();
+    }
+    if (byCtrlC) {
+      cli.Interrupt();
+      ASSERT_TRUE(cli.AwaitOutput("Press Ctrl+C again within 5 seconds to stop them all", 10, true)) << cli.Err();
+      cli.Interrupt();
+    } else {
+      cli.Signal(SIGTERM);
+    }
+    EXPECT_EQ(cli.Wait(), 4) << cli.Out() << cli.Err();
+    const std::map<std::string, Json> rows = Rows(JsonLines(cli.Out()));
+    ASSERT_EQ(rows.size(), 2u) << cli.Out();
+    for (const auto& camera : cameras) {
+      EXPECT_EQ(rows.at(camera->DevicePath())["outcome"], "failed") << cli.Out();
+      EXPECT_FALSE(std::filesystem::exists(LockFileOf(camera->DevicePath()))) << "its lock is gone";
+      ASSERT_TRUE(camera->Stop());
+      EXPECT_EQ(camera->Summary().outcome, "incomplete");
+    }
+  }
+}
+
 // Three cameras through a whole update at once: one stops answering at a
 // block, one's pty vanishes mid-download, one installs; the installing one
 // gets its image whole and its gaps as if it were alone.
