@@ -65,9 +65,26 @@ std::string LiveLine(const PortRun& run, uint32_t nowMs) {
   return line;
 }
 
+namespace {
+
+// A line that wraps would take two rows, and the redraw moves up one a
+// port: the line is cut to the width of a terminal that is not widened.
+constexpr size_t kLiveColumns = 79;
+
+std::string Cut(const std::string& line) {
+  size_t characters = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+    if (++characters > kLiveColumns) return line.substr(0, i);
+  }
+  return line;
+}
+
+}  // namespace
+
 std::string LiveLines::Draw(const std::vector<PortRun>& runs, uint32_t nowMs) {
   std::string text = Clear();
-  for (const PortRun& run : runs) text += "\x1b[2K" + LiveLine(run, nowMs) + "\n";
+  for (const PortRun& run : runs) text += "\x1b[2K" + Cut(LiveLine(run, nowMs)) + "\n";
   drawn = runs.size();
   return text;
 }

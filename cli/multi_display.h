@@ -20,7 +20,8 @@
 
 class LiveLines {
  public:
-  // The lines drawn anew over the ones drawn before.
+  // The lines drawn anew over the ones drawn before, each cut to 79
+  // characters so that none wraps.
   [[nodiscard]] std::string Draw(const std::vector<PortRun>& runs, uint32_t nowMs);
   // Takes the lines away, for a message to be written in their place.
   [[nodiscard]] std::string Clear();

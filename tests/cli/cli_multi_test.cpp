@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // jt605fw-cli updating several simulated cameras at once, each jt605sim on a
 // pty of its own: the children, their lines, the summary and the status.
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -208,6 +213,83 @@ TEST_F(CliMulti, EveryPortWithoutAnyCameraIsNotFound) {
   EXPECT_EQ(result.status, 1) << result.out << result.err;
   EXPECT_NE(result.out.find("COM4: not-found"), std::string::npos) << result.out;
   EXPECT_NE(result.err.find("Camera can not be found."), std::string::npos) << result.err;
+}
+
+// The program on a terminal of its own (a pty for its input and output),
+// for what it shows and asks there.
+class OnATerminal {
+ public:
+  explicit OnATerminal(const std::vector<std::string>& args) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      std::vector<char*> argv{const_cast<char*>(JT605FW_CLI_PATH)};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(JT605FW_CLI_PATH, argv.data());
+      _exit(127);
+    }
+  }
+  ~OnATerminal() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      Wait();
+    }
+    if (master >= 0) ::close(master);
+  }
+  // Reads until the screen holds `text` (false after `seconds`).
+  bool Await(const std::string& text, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (screen.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd fd{master, POLLIN, 0};
+      if (::poll(&fd, 1, 200) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got <= 0) return screen.find(text) != std::string::npos;
+      screen.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+  }
+  void Type(const std::string& text) { EXPECT_EQ(::write(master, text.data(), text.size()), ssize_t(text.size())); }
+  int Wait() {
+    Await("\x01never", 120);  // everything it writes, until it closes the terminal
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string screen;
+
+ private:
+  int master = -1;
+  pid_t pid = -1;
+};
+
+// On a terminal the same-version question is asked once, naming the two
+// cameras that have the version, while the third goes on; a yes takes both
+// to the download.
+TEST_F(CliMulti, SameVersionIsAskedOnceForEveryCameraAtIt) {
+  for (const std::string answer : {"n", "y"}) {
+    SCOPED_TRACE("answer " + answer);
+    cameras.clear();
+    Camera({"--version", "1.06", "--stop-at-block", "2"});
+    Camera({"--stop-at-block", "4"});
+    Camera({"--version", "1.06", "--stop-at-block", "2"});
+    OnATerminal cli(Update({}));
+    ASSERT_TRUE(cli.Await("? [y/N] ", 60)) << cli.screen;
+    const std::string question = "Selected firmware matches camera version.\r\n  " + cameras[0]->DevicePath() +
+                                 "  NORVO JT605 ZOOM DEMO CAMERA 1.06\r\n  " + cameras[2]->DevicePath() +
+                                 "  NORVO JT605 ZOOM DEMO CAMERA 1.06\r\nContinue on these cameras? [y/N] ";
+    EXPECT_NE(cli.screen.find(question), std::string::npos) << cli.screen;
+    cli.Type(answer + "\n");
+    EXPECT_EQ(cli.Wait(), answer == "y" ? 4 : 3) << cli.screen;
+    EXPECT_EQ(cli.screen.find("[y/N]"), cli.screen.rfind("[y/N]")) << "asked once: " << cli.screen;
+    EXPECT_NE(cli.screen.find("\x1b[2K"), std::string::npos) << "the live lines are redrawn in place";
+    for (const size_t at : {size_t{0}, size_t{2}}) {
+      ASSERT_TRUE(cameras[at]->Stop());
+      EXPECT_EQ(cameras[at]->Summary().Commands(0x1E), answer == "y" ? 1 : 0);
+    }
+  }
 }
 
 // The stops of a single update, for every camera: SIGTERM to the parent is

@@ -132,4 +132,20 @@ TEST(MultiDisplay, LiveLineTellsTheTimeLeftFromTheRateSoFar) {
   EXPECT_EQ(LiveLine(run, 62000), "COM2  CAM 1.05  failed: Camera failed.");
 }
 
+// Redrawn in place: up over the lines drawn before, each line cleared and
+// cut so that it cannot wrap onto a second row.
+TEST(MultiDisplay, LiveLinesAreRedrawnOverTheOnesBefore) {
+  PortRun run;
+  run.port = "COM1";
+  run.cameraId = std::string(69, 'X') + "\xC3\xA9\xC3\xA9";
+  run.versionBefore = "1.05";
+  LiveLines live;
+  const std::string first = live.Draw({run, run}, 0);
+  const std::string cut = "\x1b[2KCOM1  " + std::string(69, 'X') + "\xC3\xA9\xC3\xA9 1\n";
+  EXPECT_EQ(first, cut + cut);
+  EXPECT_EQ(live.Draw({run, run}, 0), "\x1b[2F\x1b[J" + cut + cut);
+  EXPECT_EQ(live.Clear(), "\x1b[2F\x1b[J");
+  EXPECT_EQ(live.Clear(), "");
+}
+
 }  // namespace
