@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -149,7 +150,9 @@ BOOL WINAPI LiveThroughCtrlC(DWORD type) { return type == CTRL_C_EVENT || type =
 }  // namespace
 
 struct ChildSet::State {
-  std::vector<Child> children;
+  // Each child in a place of its own: a read under way holds the address of
+  // its OVERLAPPED and buffer until it completes.
+  std::vector<std::unique_ptr<Child>> children;
   // Lives as long as the program: its thread may still be reading.
   InputReader* input = new InputReader;
   unsigned serial = 0;
@@ -173,7 +176,8 @@ const char* StopSignalName(StopSignal stop) {
 ChildSet::ChildSet() : state(std::make_unique<State>()) { SetConsoleCtrlHandler(LiveThroughCtrlC, TRUE); }
 
 ChildSet::~ChildSet() {
-  for (Child& child : state->children) {
+  for (const std::unique_ptr<Child>& owned : state->children) {
+    Child& child = *owned;
     if (!child.exited && child.process) {
       TerminateProcess(child.process, 1);
       WaitForSingleObject(child.process, INFINITE);
@@ -212,7 +216,8 @@ bool MakePipe(unsigned serial, PipeReader& reader, HANDLE& writeEnd, std::string
 }  // namespace
 
 bool ChildSet::Start(const std::vector<std::string>& argv, size_t& index, std::string& error) {
-  Child child;
+  auto owned = std::make_unique<Child>();
+  Child& child = *owned;
   HANDLE outWrite = INVALID_HANDLE_VALUE, errWrite = INVALID_HANDLE_VALUE;
   if (!MakePipe(++state->serial, child.out, outWrite, error)) return false;
   if (!MakePipe(++state->serial, child.err, errWrite, error)) {
@@ -248,10 +253,9 @@ bool ChildSet::Start(const std::vector<std::string>& argv, size_t& index, std::s
   CloseHandle(process.hThread);
   child.process = process.hProcess;
   index = state->children.size();
-  state->children.push_back(std::move(child));
-  Child& placed = state->children.back();
-  if (!placed.out.Read(placed.outEarly)) placed.out.Close();
-  if (!placed.err.Read(placed.errEarly)) placed.err.Close();
+  state->children.push_back(std::move(owned));
+  if (!child.out.Read(child.outEarly)) child.out.Close();
+  if (!child.err.Read(child.errEarly)) child.err.Close();
   return true;
 }
 
@@ -268,7 +272,7 @@ std::vector<ChildHappening> ChildSet::Wait(int timeoutMs, bool watchInput) {
     happened.push_back(std::move(got));
   };
   for (size_t i = 0; i < s.children.size(); ++i) {
-    Child& child = s.children[i];
+    Child& child = *s.children[i];
     take(i, false, child.outEarly);
     take(i, true, child.errEarly);
     if (child.exited && !child.out.open && !child.err.open && !child.reported) {
@@ -283,10 +287,10 @@ std::vector<ChildHappening> ChildSet::Wait(int timeoutMs, bool watchInput) {
   if (!happened.empty()) return happened;
 
   std::vector<HANDLE> handles;
-  for (const Child& child : s.children) {
-    if (child.out.open) handles.push_back(child.out.event);
-    if (child.err.open) handles.push_back(child.err.event);
-    if (!child.exited) handles.push_back(child.process);
+  for (const std::unique_ptr<Child>& child : s.children) {
+    if (child->out.open) handles.push_back(child->out.event);
+    if (child->err.open) handles.push_back(child->err.event);
+    if (!child->exited) handles.push_back(child->process);
   }
   if (watchInput) {
     s.input->Start();
@@ -298,7 +302,7 @@ std::vector<ChildHappening> ChildSet::Wait(int timeoutMs, bool watchInput) {
   if (waited == WAIT_TIMEOUT || waited == WAIT_FAILED) return happened;
   // Everything that is ready now, not only the first.
   for (size_t i = 0; i < s.children.size(); ++i) {
-    Child& child = s.children[i];
+    Child& child = *s.children[i];
     for (PipeReader* pipe : {&child.out, &child.err}) {
       if (!pipe->open || WaitForSingleObject(pipe->event, 0) != WAIT_OBJECT_0) continue;
       std::string bytes;
@@ -339,11 +343,11 @@ std::vector<ChildHappening> ChildSet::Wait(int timeoutMs, bool watchInput) {
 void ChildSet::Forward(size_t, StopSignal) {}
 
 void ChildSet::Kill(size_t child) {
-  const Child& c = state->children.at(child);
+  const Child& c = *state->children.at(child);
   if (!c.exited) TerminateProcess(c.process, 1);
 }
 
-bool ChildSet::Running(size_t child) const { return !state->children.at(child).exited; }
+bool ChildSet::Running(size_t child) const { return !state->children.at(child)->exited; }
 
 std::string OwnProgramPath(const std::string& argv0) {
   std::wstring path(32768, L'\0');

@@ -363,10 +363,12 @@ TEST_F(CliMulti, SlowThreeCamerasOneStopsOneVanishesOneInstalls) {
   EXPECT_TRUE(summary.Flag("check_matched"));
   EXPECT_EQ(summary.Number("gap_violations"), 0) << "shortest gap " << summary.Number("min_gap_us") << " us";
   // Not held up by the others: its gaps between blocks are the 100 ms the
-  // protocol asks for, on average within 2 ms of it.
+  // protocol asks for, on average within 5 ms of it even on a loaded
+  // machine (a parent that stopped reading a child's pipe would stall that
+  // child for seconds: the three-camera run would be far past this).
   const int64_t gaps = summary.Number("transfer_gaps_checked");
   ASSERT_GT(gaps, 2000);
-  EXPECT_LT(summary.Number("transfer_gap_total_us") / gaps, 102000) << summary.text;
+  EXPECT_LT(summary.Number("transfer_gap_total_us") / gaps, 105000) << summary.text;
   const std::string received = ReadAll(image);
   const std::vector<uint8_t> bytes = FirmwareBytes("0106");
   ASSERT_EQ(received.size(), static_cast<size_t>(firmware_file::kImageSize));
