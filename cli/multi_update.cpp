@@ -112,6 +112,7 @@ class MultiRun {
   void Stop(StopSignal stop);
   void MaybeAsk();
   void Answer(const ChildHappening& input);
+  void StartAgain(size_t run);
   void Say(const std::string& text);
   void Redraw();
   int Finish();
@@ -132,6 +133,7 @@ class MultiRun {
   // has been asked (it is asked once).
   std::vector<size_t> sameVersion;
   bool asking = false, asked = false;
+  std::vector<size_t> startAgain;  // answered yes, once their child has ended
   bool stopping = false;
   uint32_t interrupts = 0, warnedAt = 0;
   std::optional<uint32_t> killAt;
@@ -266,15 +268,23 @@ void MultiRun::Answer(const ChildHappening& input) {
                                          answer == "Yes");
   if (input.inputEnded) *terminal.err << "\n";
   if (!yes) return;
+  // A child that declined may still be closing its port (the end command,
+  // the line's settings, the lock): the camera is started again once it
+  // has ended, or the new child would find the port taken.
   for (size_t r : sameVersion) {
-    PortRun again;
-    again.port = runs[r].port;
-    again.device = runs[r].device;
-    runs[r] = again;
-    Start(r, true);
+    if (runs[r].end) StartAgain(r);
+    else startAgain.push_back(r);
   }
   sameVersion.clear();
   dirty = true;
+}
+
+void MultiRun::StartAgain(size_t r) {
+  PortRun again;
+  again.port = runs[r].port;
+  again.device = runs[r].device;
+  runs[r] = again;
+  Start(r, true);
 }
 
 void MultiRun::Redraw() {
@@ -315,7 +325,14 @@ int MultiRun::Run() {
           ended[h.child] = true;
           // A camera started again (after the question) has a new child:
           // only the newest one's end is the camera's.
-          if (childOfRun[runOfChild[h.child]] == h.child) Ended(runOfChild[h.child], h.end);
+          if (childOfRun[runOfChild[h.child]] == h.child) {
+            const size_t r = runOfChild[h.child];
+            Ended(r, h.end);
+            if (const auto again = std::find(startAgain.begin(), startAgain.end(), r); again != startAgain.end()) {
+              startAgain.erase(again);
+              if (!stopping) StartAgain(r);
+            }
+          }
           break;
         case ChildHappening::Kind::Interrupt: Interrupted(); break;
         case ChildHappening::Kind::Stop: Stop(h.stop); break;
