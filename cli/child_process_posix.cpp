@@ -83,6 +83,11 @@ ChildSet::~ChildSet() {
     CloseFd(child.out);
     CloseFd(child.err);
   }
+  // A signal that came after the last wait is taken here, so that letting
+  // the signals through again does not end the program after its summary.
+  signalfd_siginfo info{};
+  while (state->signals >= 0 && ::read(state->signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+  }
   CloseFd(state->signals);
   sigprocmask(SIG_SETMASK, &state->previousMask, nullptr);
 }

@@ -312,6 +312,21 @@ TEST_F(CliMulti, StopsReachEveryCamera) {
     if (byCtrlC) {
       cli.Interrupt();
       ASSERT_TRUE(cli.AwaitOutput("Press Ctrl+C again within 5 seconds to stop them all", 10, true)) << cli.Err();
+      // Two signals that reach a child before it runs can count as one: the
+      // second press waits until every child has sent a block since the first.
+      for (const auto& camera : cameras) {
+        const std::string progress = "{\"event\":\"progress\",\"port\":" + JsonQuoted(camera->DevicePath()) +
+                                     ",\"percent\":";
+        int percent = 0;
+        for (const std::string& line : Lines(cli.Out())) {
+          Json event;
+          std::string why;  // the last line may be still on its way
+          if (ParseJsonLine(line, event, why) && event.value("event", "") == "progress" &&
+              event.value("port", "") == camera->DevicePath())
+            percent = std::max(percent, event.value("percent", 0));
+        }
+        ASSERT_TRUE(cli.AwaitOutput(progress + std::to_string(percent + 1) + ",", 30)) << cli.Out();
+      }
       cli.Interrupt();
     } else {
       cli.Signal(SIGTERM);
