@@ -28,19 +28,18 @@ uint64_t LineTimeUs(uint64_t bytes, uint32_t baudRate) { return LineTime(bytes, 
 
 uint64_t LineTimeMs(uint64_t bytes, uint32_t baudRate) { return LineTime(bytes, baudRate, kMsPerSecond); }
 
-// The clock's WaitMs runs the idle hook itself.
 bool AwaitOutputDrain(uint32_t startMs, bool limited, uint32_t limitMs, uint32_t baudRate,
                       const OutputQueueQuery& query, uint32_t& queued) {
   for (;;) {
     if (!query(queued)) return false;
     if (queued == 0) return true;
-    uint32_t waitMs = kIdleSliceMs;
+    uint64_t waitMs = std::max<uint64_t>(LineTimeMs(queued, baudRate), 1);
     if (limited) {
       const uint32_t elapsed = ElapsedMs(startMs, NowMs());
       if (elapsed >= limitMs) return true;
-      waitMs = std::min(waitMs, limitMs - elapsed);
+      waitMs = std::min<uint64_t>(waitMs, limitMs - elapsed);
     }
-    waitMs = static_cast<uint32_t>(std::clamp<uint64_t>(LineTimeMs(queued, baudRate), 1, waitMs));
-    CurrentClock().WaitMs(waitMs);
+    // A stop leaves what is queued to the caller, who discards it.
+    if (PauseUntilUs(NowUs() + waitMs * kClockUsPerMs) == WaitEnd::Stop) return query(queued);
   }
 }

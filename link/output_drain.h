@@ -25,9 +25,9 @@ uint64_t LineTimeMs(uint64_t bytes, uint32_t baudRate);
 using OutputQueueQuery = std::function<bool(uint32_t& queued)>;
 
 // Sleeps on the link's clock while the output queue empties, each time about
-// as long as the queued bytes need at `baudRate` (at least 1 ms, at most one
-// idle slice), and no longer than until `limitMs` after `startMs` when
-// `limited`. `queued` is what is left when it returns; false only when the
+// as long as the queued bytes need at `baudRate` (at least 1 ms), and no
+// longer than until `limitMs` after `startMs` when `limited` or a stop
+// holds. `queued` is what is left when it returns; false only when the
 // query failed.
 [[nodiscard]] bool AwaitOutputDrain(uint32_t startMs, bool limited, uint32_t limitMs, uint32_t baudRate,
                                     const OutputQueueQuery& query, uint32_t& queued);

@@ -103,7 +103,6 @@ TEST_P(OutputDrainTest, WaitsTheLineTimeWithinTheLimit) {
   const uint32_t tookMs = clock.NowMs() - startMs;
   EXPECT_GE(tookMs, c.minMs);
   EXPECT_LE(tookMs, c.maxMs);
-  EXPECT_LE(clock.longestMs, kIdleSliceMs) << "no wait longer than an idle slice";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/support/virtual_clock.h"
 
+#include <algorithm>
+
 VirtualClock::VirtualClock(uint32_t startMs)
     : nowUs(static_cast<uint64_t>(startMs) * kClockUsPerMs), previous(&CurrentClock()) {
   SetClock(this);
@@ -15,12 +17,38 @@ void VirtualClock::WaitMs(uint32_t ms) {
   waitedUs += static_cast<uint64_t>(ms) * kClockUsPerMs;
 }
 
-void VirtualClock::WaitUntilUs(uint64_t deadlineUs) {
-  if (deadlineUs <= nowUs) return;
-  const uint64_t wholeMs = (deadlineUs - nowUs) / kClockUsPerMs;
+void VirtualClock::MoveTo(uint64_t us) {
+  if (us <= nowUs) return;
+  const uint64_t wholeMs = (us - nowUs) / kClockUsPerMs;
   if (wholeMs > 0) WaitMs(static_cast<uint32_t>(wholeMs));
-  if (deadlineUs > nowUs) {
-    waitedUs += deadlineUs - nowUs;
-    nowUs = deadlineUs;
+  if (us > nowUs) {
+    waitedUs += us - nowUs;
+    nowUs = us;
   }
+}
+
+bool VirtualClock::TakeWake() {
+  if (wakeAtUs > nowUs) return false;
+  wakeAtUs = UINT64_MAX;
+  ++wakes;
+  return HandleWake();
+}
+
+WaitEnd VirtualClock::SleepUntil(uint64_t deadlineUs) {
+  for (;;) {
+    if (Stopping() || TakeWake()) return WaitEnd::Stop;
+    if (nowUs >= deadlineUs) return WaitEnd::Deadline;
+    MoveTo(std::min(deadlineUs, std::max(wakeAtUs, nowUs)));
+  }
+}
+
+WaitEnd VirtualClock::SleepLineUntil(uint64_t untilUs) {
+  if (Stopping() || TakeWake()) return WaitEnd::Stop;
+  if (wakeAtUs < untilUs) {
+    AdvanceToUs(wakeAtUs);
+    if (TakeWake()) return WaitEnd::Stop;
+    return WaitEnd::Ready;  // woken without a stop: the caller looks at the line again
+  }
+  AdvanceToUs(untilUs);
+  return WaitEnd::Deadline;
 }

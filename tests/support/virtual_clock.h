@@ -6,18 +6,33 @@
 
 // A clock that moves only when the code under test waits or the fake line
 // spends line time. Kept in microseconds so that byte times at high speeds
-// add up exactly; NowMs() truncates. Installs itself for its lifetime.
-class VirtualClock : public Clock {
+// add up exactly; NowMs() truncates. Installs itself for its lifetime. It is
+// its own waiter: a wake-up can be made to come at a chosen virtual time
+// (WakeAtUs), where the wait under way asks the host as a real one would.
+class VirtualClock : public Clock, public Waiter {
  public:
   explicit VirtualClock(uint32_t startMs = 1000);
   ~VirtualClock() override;  // restores the clock it replaced
 
   uint64_t NowUs() const override { return nowUs; }
   uint32_t NowMs() override;
-  void WaitMs(uint32_t ms) override;
+  Waiter& Waits() override { return *this; }
   // Whole milliseconds go through WaitMs (so a test clock that hooks WaitMs
   // sees the pause); the rest moves the clock to the deadline exactly.
-  void WaitUntilUs(uint64_t deadlineUs) override;
+  WaitEnd SleepUntil(uint64_t deadlineUs) override;
+  // A wake-up at the current time: the next wait asks the host at once.
+  void Wake() override { wakeAtUs = nowUs; }
+  virtual void WaitMs(uint32_t ms);
+
+  // The wake-up comes when the clock reaches `us` (one at a time).
+  void WakeAtUs(uint64_t us) { wakeAtUs = us; }
+  // When the pending wake-up comes; UINT64_MAX while none is pending.
+  uint64_t NextWakeUs() const { return wakeAtUs; }
+  // A line wait (the fake tty) that would sleep to `untilUs`: ends at the
+  // pending wake-up when that comes first. Stop when the host stopped.
+  WaitEnd SleepLineUntil(uint64_t untilUs);
+  // How many wake-ups the waits have handled.
+  int Wakes() const { return wakes; }
 
   void AdvanceUs(uint64_t us) { nowUs += us; }
   // Moves forward to `us` (never back).
@@ -29,7 +44,13 @@ class VirtualClock : public Clock {
   uint64_t WaitedUs() const { return waitedUs; }
 
  private:
+  void MoveTo(uint64_t us);
+  // The pending wake-up, once the clock has reached it: true to stop.
+  bool TakeWake();
+
   uint64_t nowUs;
   uint64_t waitedUs = 0;
+  uint64_t wakeAtUs = UINT64_MAX;
+  int wakes = 0;
   Clock* previous;
 };
