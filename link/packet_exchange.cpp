@@ -53,6 +53,7 @@ LinkResult PacketLink::SendCommand() {
     if (written != LinkResult::Ok) return written;
 
     const LinkResult reply = AwaitReply(kAccept, kRefuse);
+    if (reply == LinkResult::Cancelled) return reply;
     if (reply == LinkResult::NotReady) PauseMs(ToMs(kNotReadyPause));
     if (reply == LinkResult::Ok || reply == LinkResult::Rejected) return reply;
     // Time-outs, port failures and stray bytes all cost one attempt.
@@ -135,6 +136,7 @@ LinkResult PacketLink::ReceivePacket(uint8_t* destination, int32_t wanted) {
   expectedCount = size;
   for (;;) {
     const LinkResult read = ReadIn(ToMs(kPacketReadTimeout));
+    if (read == LinkResult::Cancelled) return read;
     if (read == LinkResult::Ok) {
       if (keep > 0) std::memcpy(destination, receptionBuffer.get(), keep);
       // The checksum covers every data byte, also those not kept.
@@ -175,12 +177,13 @@ LinkResult PacketLink::SendDataPacket(const uint8_t* source, int16_t size) {
   int transmissions = kPacketAttempts;
   for (;;) {
     const LinkResult written = WriteOut(ToMs(kWriteBudget));
+    if (written == LinkResult::Cancelled) return written;
     if (written != LinkResult::Ok) {
       if (--transmissions <= 0) return written;
       continue;
     }
     const LinkResult reply = AwaitReply(kPacketOk, kPacketResend);
-    if (reply != LinkResult::Rejected) return reply;
+    if (reply != LinkResult::Rejected) return reply;  // Cancelled too
     if (--transmissions <= 0) return LinkResult::Rejected;
   }
 }

@@ -8,6 +8,7 @@
 #include "link/clock.h"
 #include "link/duration.h"
 #include "link/packet_link.h"
+#include "link/wait.h"
 
 using protocol::kBufferSize;
 
@@ -145,6 +146,7 @@ LinkResult PacketLink::SetHostSpeed(int code) {
 LinkResult PacketLink::SetBreak(int state) {
   if (state != 0 && state != 1) return LinkResult::BadArgument;
   if (!port) return LinkResult::PortError;
+  if (StopHolds()) return LinkResult::Cancelled;
   if (state == 0) return port->SetBreak() ? LinkResult::Ok : LinkResult::PortError;
 
   // The camera needs its time to come back after a break, whatever the host did.
@@ -180,12 +182,14 @@ LinkResult PacketLink::AwaitOutputEmpty(uint32_t budgetMs) {
       return port->SetTimeouts(timeouts) ? LinkResult::Ok : LinkResult::PortError;
     }
     if (ElapsedMs(start, NowMs()) >= limit) return LinkResult::NoResponse;
-    PauseMs(1);
+    if (PauseUntilUs(NowUs() + kClockUsPerMs) == WaitEnd::Stop) return LinkResult::Cancelled;
   }
 }
 
 LinkResult PacketLink::Transmit() {
   if (!port || !transmitBuffer) return LinkResult::PortError;
+  // Nothing more goes to the camera once the run is to stop.
+  if (StopHolds()) return LinkResult::Cancelled;
   // Returns once the bytes have left the driver, or after 50 ms a byte.
   // Bytes that could not leave in that time (a line held by flow control, a
   // stalled adapter) never reached the camera: that is a time-out like a
@@ -193,6 +197,7 @@ LinkResult PacketLink::Transmit() {
   const uint16_t count = ClampToBuffer(transmitCount);
   size_t written = 0;
   if (port->Write(transmitBuffer.get(), count, written)) {
+    if (written < count && StopHolds()) return LinkResult::Cancelled;
     return written >= count ? LinkResult::Ok : LinkResult::NoResponse;
   }
   QueueCounts counts;
@@ -203,6 +208,7 @@ LinkResult PacketLink::Transmit() {
 
 LinkResult PacketLink::ReadIn(uint32_t timeoutMs) {
   if (!port || !receptionBuffer) return LinkResult::PortError;
+  if (StopHolds()) return LinkResult::Cancelled;
   Timeouts timeouts;
   if (!port->GetTimeouts(timeouts)) return LinkResult::PortError;
   timeouts.readInterval = ToMs(protocol::kReadInterval);
@@ -219,6 +225,8 @@ LinkResult PacketLink::ReadIn(uint32_t timeoutMs) {
   size_t got = 0;
   const bool read = port->Read(receptionBuffer.get(), wanted, got);
   if (got < wanted) {
+    // A stop ends the read where it is: what came is of no use any more.
+    if (StopHolds()) return LinkResult::Cancelled;
     // A short answer leaves the rest of a packet behind: drop it.
     if (got > 0) {
       expectedCount = static_cast<uint16_t>(got);

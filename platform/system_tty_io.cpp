@@ -10,6 +10,11 @@
 #include <system_error>
 #include <thread>
 
+#include <cerrno>
+#include <ctime>
+
+#include "link/clock.h"
+#include "platform/line_waiter.h"
 #include "platform/tty_io.h"
 
 namespace {
@@ -55,11 +60,20 @@ class SystemTty final : public TtyIo {
   ssize_t Write(int fd, const void* buffer, size_t count) override {
     return ::write(fd, buffer, count);
   }
-  int Poll(int fd, short events, int timeoutMs, short& revents) override {
-    pollfd entry{fd, events, 0};
-    int ready = ::poll(&entry, 1, timeoutMs);
-    revents = ready > 0 ? entry.revents : 0;
-    return ready;
+  WaitEnd WaitLine(int fd, short events, uint64_t deadlineUs, short& revents) override {
+    if (LineWaiter* waiter = CurrentLineWaiter()) return waiter->WaitFd(fd, events, deadlineUs, revents);
+    // No waiter of the run: nothing can wake the wait but the line.
+    revents = 0;
+    for (uint64_t now = NowUs(); now < deadlineUs; now = NowUs()) {
+      pollfd entry{fd, events, 0};
+      const uint64_t us = deadlineUs - now;
+      const timespec limit{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000 * 1000)};
+      const int ready = ::ppoll(&entry, 1, &limit, nullptr);
+      if (ready < 0 && errno != EINTR) revents = POLLERR;
+      if (ready > 0) revents = entry.revents;
+      if (revents != 0) return WaitEnd::Ready;
+    }
+    return WaitEnd::Deadline;
   }
 };
 

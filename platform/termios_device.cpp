@@ -10,23 +10,14 @@
 #include <cerrno>
 
 #include "link/clock.h"
+#include "link/wait.h"
 #include "link/output_drain.h"
 
 namespace {
 
-// Runs the idle hook once per slice of waiting, however the wait is cut up.
-class IdlePacer {
- public:
-  void Tick() {
-    if (ElapsedMs(last, NowMs()) >= kIdleSliceMs) {
-      RunIdleHook();
-      last = NowMs();
-    }
-  }
+constexpr uint64_t kForeverUs = UINT64_MAX;
 
- private:
-  uint32_t last = NowMs();
-};
+uint64_t AfterMs(uint64_t fromUs, uint32_t ms) { return fromUs + uint64_t{ms} * kClockUsPerMs; }
 
 bool Transient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
@@ -302,41 +293,27 @@ bool TermiosDevice::SetTimeouts(const Timeouts& value) {
 // Before the first byte only the total time-out limits the wait; after it,
 // also the interval since the latest byte. Returns true on a short read too;
 // false only when the device refused the read or went away.
+// A stop ends the read as a time-out would: the link tells the two apart.
 bool TermiosDevice::Read(uint8_t* buffer, size_t count, size_t& got) {
   got = 0;
   uint32_t totalMs = 0;
   const bool limited =
       TotalLimit(timeouts.readTotalMultiplier, timeouts.readTotalConstant, count, totalMs);
-  const uint32_t start = NowMs();
-  uint32_t lastByte = start;
-  IdlePacer idle;
+  const uint64_t totalEnd = limited ? AfterMs(NowUs(), totalMs) : kForeverUs;
+  uint64_t deadline = totalEnd;
   while (got < count) {
     ssize_t n = io.Read(fd, buffer + got, count - got);
     if (n < 0 && !Transient(errno)) return Fail(errno);
     if (n > 0) {
       got += static_cast<size_t>(n);
-      lastByte = NowMs();
+      if (timeouts.readInterval != 0) deadline = std::min(totalEnd, AfterMs(NowUs(), timeouts.readInterval));
       continue;
     }
-    // Nothing waiting: block in poll() for as long as the time-outs allow,
-    // in slices so the idle hook runs; poll() returns as soon as data come.
-    const uint32_t now = NowMs();
-    uint32_t waitMs = kIdleSliceMs;
-    if (limited) {
-      uint32_t elapsed = ElapsedMs(start, now);
-      if (elapsed >= totalMs) return true;
-      waitMs = std::min(waitMs, totalMs - elapsed);
-    }
-    if (got > 0 && timeouts.readInterval != 0) {
-      uint32_t quiet = ElapsedMs(lastByte, now);
-      if (quiet >= timeouts.readInterval) return true;
-      waitMs = std::min(waitMs, timeouts.readInterval - quiet);
-    }
+    // Nothing waiting: one sleep until a byte comes or the time-outs end it.
     short revents = 0;
-    int ready = io.Poll(fd, POLLIN, static_cast<int>(waitMs), revents);
-    if (ready < 0 && errno != EINTR) return Fail(errno);
-    if (ready > 0 && !CheckSignals(revents)) return false;
-    idle.Tick();
+    const WaitEnd end = io.WaitLine(fd, POLLIN, deadline, revents);
+    if (end != WaitEnd::Ready) return true;
+    if (!CheckSignals(revents)) return false;
   }
   return true;
 }
@@ -353,7 +330,7 @@ bool TermiosDevice::Write(const uint8_t* buffer, size_t count, size_t& written) 
       TotalLimit(timeouts.writeTotalMultiplier, timeouts.writeTotalConstant, count, limitMs);
   const uint32_t start = NowMs();
   const uint64_t startUs = NowUs();
-  IdlePacer idle;
+  const uint64_t deadline = limited ? AfterMs(startUs, limitMs) : kForeverUs;
   size_t sent = 0;
   while (sent < count) {
     ssize_t n = io.Write(fd, buffer + sent, count - sent);
@@ -362,18 +339,11 @@ bool TermiosDevice::Write(const uint8_t* buffer, size_t count, size_t& written) 
       sent += static_cast<size_t>(n);
       continue;
     }
-    // The driver is full: wait for room.
-    uint32_t waitMs = kIdleSliceMs;
-    if (limited) {
-      uint32_t elapsed = ElapsedMs(start, NowMs());
-      if (elapsed >= limitMs) break;
-      waitMs = std::min(waitMs, limitMs - elapsed);
-    }
+    // The driver is full: one sleep until it has room or the limit ends it.
     short revents = 0;
-    int ready = io.Poll(fd, POLLOUT, static_cast<int>(waitMs), revents);
-    if (ready < 0 && errno != EINTR) return Fail(errno);
-    if (ready > 0 && !CheckSignals(revents)) return false;
-    idle.Tick();
+    const WaitEnd end = io.WaitLine(fd, POLLOUT, deadline, revents);
+    if (end != WaitEnd::Ready) break;
+    if (!CheckSignals(revents)) return false;
   }
   int queued = 0;
   if (!AwaitDrain(start, limited, limitMs, queued)) return false;

@@ -10,8 +10,9 @@
 // A serial device on a POSIX tty, with the semantics the camera link was
 // written for: exclusive use, raw 8N1 at any rate, reads bounded by an
 // interval and a total time-out, and writes that return only once the bytes
-// have left the driver. Every wait goes through the link's clock and runs the
-// idle hook, so a test drives it on a virtual clock and a window stays painted.
+// have left the driver. Every wait is one sleep to its deadline on the tty and
+// the run's wake-up together (TtyIo::WaitLine), so a test drives it on a
+// virtual clock and a stop ends the wait at once.
 class TermiosDevice final : public SerialDevice {
  public:
   // Opens `path` for exclusive read/write. Null on failure with the errno in

@@ -5,6 +5,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+
+#include "link/wait.h"
 
 // The system calls that a serial device is made of, one virtual per call, so
 // the device's timing logic runs against a scripted line in tests. Each call
@@ -42,8 +45,10 @@ class TtyIo {
   [[nodiscard]] virtual int RaiseModemLines(int fd, int bits) = 0;
   [[nodiscard]] virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
   [[nodiscard]] virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
-  // poll() on one descriptor; returns 0 on time-out, 1 with `revents` set.
-  [[nodiscard]] virtual int Poll(int fd, short events, int timeoutMs, short& revents) = 0;
+  // poll() on one descriptor and the run's wake-up until `deadlineUs` on
+  // the link's clock (see LineWaiter::WaitFd): Ready with `revents` set
+  // (POLLERR when the poll itself failed), Deadline or Stop.
+  [[nodiscard]] virtual WaitEnd WaitLine(int fd, short events, uint64_t deadlineUs, short& revents) = 0;
 };
 
 // The real calls.

@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         DrainCase{"the limit ends a slow drain", 1030, 9600, false, true, 500, 0, true, 550, 500, 500},
         DrainCase{"the limit ends a stalled queue", 100, 38400, true, true, 200, 0, true, 100, 200, 200},
         DrainCase{"a failed first query", 100, 38400, false, true, 5000, 1, false, 0, 0, 0},
-        DrainCase{"a failed later query", 100, 38400, true, true, 5000, 3, false, 0, 2, 50}),
+        // Two waits of the queue's line time (27 ms each), then the query fails.
+        DrainCase{"a failed later query", 100, 38400, true, true, 5000, 3, false, 0, 54, 54}),
     [](const auto& info) {
       std::string name = info.param.name;
       std::replace(name.begin(), name.end(), ' ', '_');

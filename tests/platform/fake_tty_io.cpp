@@ -246,25 +246,27 @@ short FakeTtyIo::Ready(short events) const {
   return ready;
 }
 
-int FakeTtyIo::Poll(int, short events, int timeoutMs, short& revents) {
-  EXPECT_GE(timeoutMs, 0) << "poll without a time-out";
-  maxPollTimeoutMs = std::max(maxPollTimeoutMs, timeoutMs);
-  if (clock.NowUs() > guardUs || ++polls > kHangPolls) {
-    ADD_FAILURE() << "the device waited an hour of virtual time or kept polling";
-    return Refuse(ENOSYS);
+WaitEnd FakeTtyIo::WaitLine(int, short events, uint64_t deadlineUs, short& revents) {
+  for (;;) {
+    if (clock.NowUs() > guardUs || ++polls > kHangPolls) {
+      ADD_FAILURE() << "the device waited an hour of virtual time or kept polling";
+      revents = POLLNVAL;
+      return WaitEnd::Ready;
+    }
+    Update();
+    revents = Ready(events);
+    if (revents != 0) return WaitEnd::Ready;
+    if (clock.NowUs() >= deadlineUs) return clock.Stopping() ? WaitEnd::Stop : WaitEnd::Deadline;
+    // Sleep until the first thing that could make it ready, or the deadline.
+    uint64_t wake = deadlineUs;
+    if ((events & POLLIN) && !pending.empty()) wake = std::min(wake, pending.front().first + HoldUs());
+    if ((events & POLLOUT) && Sending() && !outQueue.empty()) wake = std::min(wake, headDoneUs);
+    wake = std::min(wake, std::max(vanishUs, clock.NowUs()));
+    const uint64_t from = clock.NowUs();
+    const WaitEnd end = clock.SleepLineUntil(wake);
+    longestQuietUs = std::max(longestQuietUs, clock.NowUs() - from);
+    if (end == WaitEnd::Stop) return WaitEnd::Stop;
   }
-  Update();
-  revents = Ready(events);
-  if (revents != 0) return 1;
-  // Sleep until the first thing that could make it ready, or the time-out.
-  uint64_t wake = clock.NowUs() + static_cast<uint64_t>(std::max(timeoutMs, 0)) * 1000;
-  if ((events & POLLIN) && !pending.empty()) wake = std::min(wake, pending.front().first + HoldUs());
-  if ((events & POLLOUT) && Sending() && !outQueue.empty()) wake = std::min(wake, headDoneUs);
-  wake = std::min(wake, std::max(vanishUs, clock.NowUs()));
-  clock.AdvanceToUs(wake);
-  Update();
-  revents = Ready(events);
-  return revents != 0 ? 1 : 0;
 }
 
 // --- Adapter profiles ---------------------------------------------------------

@@ -75,7 +75,8 @@ class FakeTtyIo final : public TtyIo {
   int raisedLines = 0;
   std::vector<int> flushes;  // TCIFLUSH / TCOFLUSH arguments
   std::vector<bool> breaks;
-  int maxPollTimeoutMs = 0;
+  // The longest a single line wait slept without the line or a wake-up ending it.
+  uint64_t longestQuietUs = 0;
 
   // --- TtyIo ----------------------------------------------------------------
   int Open(const char* path, int flags) override;
@@ -95,7 +96,7 @@ class FakeTtyIo final : public TtyIo {
   int RaiseModemLines(int fd, int bits) override;
   ssize_t Read(int fd, void* buffer, size_t count) override;
   ssize_t Write(int fd, const void* buffer, size_t count) override;
-  int Poll(int fd, short events, int timeoutMs, short& revents) override;
+  WaitEnd WaitLine(int fd, short events, uint64_t deadlineUs, short& revents) override;
 
  private:
   void Update();

@@ -287,19 +287,55 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ZeroBytesReturnAtOnce", 0, ReadTimeouts(30, 0, 3000), {{5, 1}}, 0, 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(DeviceTest, LongWaitsRunTheIdleHookEverySlice) {
-  static int hookRuns;
-  hookRuns = 0;
-  SetIdleHook([] { ++hookRuns; });
-  OpenDevice();
-  SetTimeouts(ReadTimeouts(30, 0, 1000));
-  uint8_t byte;
-  size_t got = 0;
-  ASSERT_TRUE(device->Read(&byte, 1, got));
-  SetIdleHook(nullptr);
-  EXPECT_LE(tty.maxPollTimeoutMs, static_cast<int>(kIdleSliceMs));
-  EXPECT_GE(hookRuns, static_cast<int>(1000 / kIdleSliceMs) - 1);
-  EXPECT_LE(hookRuns, static_cast<int>(1000 / kIdleSliceMs) + 1);
+// What a front end's host does with a wake-up.
+class CountingHost final : public WaitHost {
+ public:
+  explicit CountingHost(bool stop) : stop(stop) {}
+  bool Woken() override {
+    ++calls;
+    return stop;
+  }
+  bool stop;
+  int calls = 0;
+};
+
+// A quiet read is one sleep to its deadline; a wake-up ends that sleep where
+// it comes, and only a stop ends the read there.
+TEST_F(DeviceTest, AQuietReadSleepsOnceAndAWakeUpEndsItOnlyByAStop) {
+  const struct {
+    const char* what;
+    uint64_t wakeAtMs;  // 0: none
+    bool stop;
+    uint64_t endMs;
+    uint64_t longestSleepMs;
+  } cases[] = {
+      {"no wake-up", 0, false, 1000, 1000},
+      {"a stop at 400 ms", 400, true, 400, 400},
+      {"a repaint at 400 ms", 400, false, 1000, 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTtyIo line(clock);
+    SystemError error;
+    auto port = TermiosDevice::Open(line, "/dev/ttyUSB0", error);
+    ASSERT_NE(port, nullptr);
+    CountingHost host(c.stop);
+    clock.SetHost(&host);
+    Timeouts t = ReadTimeouts(30, 0, 1000);
+    ASSERT_TRUE(port->SetTimeouts(t));
+    MarkStart();
+    if (c.wakeAtMs != 0) clock.WakeAtUs(startUs + c.wakeAtMs * kUsPerMs);
+    uint8_t byte = 0;
+    size_t got = 7;
+    EXPECT_TRUE(port->Read(&byte, 1, got));
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(ElapsedUs(), c.endMs * kUsPerMs);
+    EXPECT_EQ(line.longestQuietUs, c.longestSleepMs * kUsPerMs);
+    EXPECT_EQ(host.calls, c.wakeAtMs != 0 ? 1 : 0);
+    EXPECT_EQ(clock.Stopping(), c.stop);
+    clock.SetHost(nullptr);
+    clock.Resume();
+  }
 }
 
 // --- Writing ---------------------------------------------------------------
@@ -428,7 +464,7 @@ TEST_F(DeviceTest, VanishedDeviceFailsInsteadOfWaiting) {
     line.VanishAt(startUs + 500 * kUsPerMs);
     EXPECT_FALSE(c.call(*port));
     EXPECT_EQ(port->LastError(), SystemError::Errno(EIO));
-    EXPECT_LE(ElapsedUs(), (500 + kIdleSliceMs) * kUsPerMs);
+    EXPECT_EQ(ElapsedUs(), 500 * kUsPerMs) << "the wait ends when the device goes";
   }
 }
 

@@ -363,6 +363,13 @@ bool FakeLine::ReadBytes(int port, uint8_t* buffer, size_t count, size_t& got, S
       limited = true;
     }
     const bool next = !s.input.empty() && (!limited || s.input.front().arriveUs <= limit);
+    // The wait for the next byte (or the limit) is where a wake-up may come.
+    const uint64_t until = next ? s.input.front().arriveUs : limit;
+    if ((next || limited) && until > clock.NowUs()) {
+      const WaitEnd end = clock.SleepLineUntil(until);
+      if (end == WaitEnd::Stop) break;
+      if (end == WaitEnd::Ready) continue;  // woken and told to go on
+    }
     if (!next) {
       if (!limited) {
         // Nothing will ever come and nothing ends the wait: a real read hangs.
