@@ -208,7 +208,7 @@ LinkResult CameraLink::Connect(int32_t portIndex, int32_t targetSpeed, StatusSum
     linkResult = OpenPort(portIndex);
   } else if (portIndex == 0) {
     bool found = false;
-    for (int n = protocol::kFirstPort; n <= protocol::kLastPort && !found; ++n) {
+    for (int n = protocol::kFirstPort; n <= protocol::kLastPort && !found && !StopHolds(); ++n) {
       const LinkResult opened = OpenPort(n);
       if (opened != LinkResult::Ok) {
         linkResult = opened;

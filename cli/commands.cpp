@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "camera/camera_link.h"
@@ -30,13 +31,43 @@
 
 namespace {
 
-TerminalUi* activeUi = nullptr;
-// The link of a running `info`, for an exit that does not unwind.
-CameraLink* infoLink = nullptr;
+// `info` ends at the first stop: the waits end, the link answers Cancelled.
+class InfoStop final : public WaitHost {
+ public:
+  InfoStop(const StopSignals& stops, std::ostream& err) : stops(stops), err(err) {}
+  bool Woken() override {
+    if (!why.empty()) return true;
+    if (const char* name = stops.termination ? stops.termination() : nullptr) {
+      why = std::string("Ended by ") + name + ".";
+    } else if (stops.interrupts && stops.interrupts() != 0) {
+      why = N_("Interrupted.");
+    } else {
+      return false;
+    }
+    err << res::Tr(why) << "\n" << std::flush;
+    return true;
+  }
+  std::string why;
 
-void UpdateIdle() {
-  if (activeUi) activeUi->SafePoint();
-}
+ private:
+  const StopSignals& stops;
+  std::ostream& err;
+};
+
+// A host for the length of one command; the stop it leaves is over with it.
+class HostedWaits {
+ public:
+  explicit HostedWaits(WaitHost& host) : waiter(CurrentWaiter()) { waiter.SetHost(&host); }
+  ~HostedWaits() {
+    waiter.SetHost(nullptr);
+    waiter.Resume();
+  }
+  HostedWaits(const HostedWaits&) = delete;
+  HostedWaits& operator=(const HostedWaits&) = delete;
+
+ private:
+  Waiter& waiter;
+};
 
 // Same pause between the two status reads as the connection makes.
 constexpr uint32_t kBetweenReadsMs = 100;
@@ -124,11 +155,10 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
     TerminalUi ui(controller, options, watching, std::move(terminal));
     ui.portReport = &watching.report;
     ui.lineNotes = &watching.notes;
-    activeUi = &ui;
-    SetIdleHook(UpdateIdle, kTerminalIdleSliceMs);
-    controller.RunUpdate(ui);
-    SetIdleHook(nullptr);
-    activeUi = nullptr;
+    {
+      const HostedWaits hosted(ui);
+      controller.RunUpdate(ui);
+    }
     status = ui.ExitStatus();
   }
   theController = nullptr;
@@ -137,10 +167,12 @@ int RunUpdateCommand(const CliOptions& options, SerialBackend& backend, Terminal
 
 int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out, std::ostream& err,
                    const PortInspector& inspect, HistoryStore* history,
-                   const std::function<AdapterPlace(const std::string& port)>& placeOf) {
+                   const std::function<AdapterPlace(const std::string& port)>& placeOf, const StopSignals& stops) {
   WatchingBackend watching(backend);
   CameraLink link(watching);
-  infoLink = &link;
+  InfoStop stop(stops, err);
+  std::optional<HostedWaits> hosted;
+  hosted.emplace(stop);
   StatusSummary summary;
   char text[kIdentTextSize] = {};
   CameraIdentity identity;
@@ -163,8 +195,14 @@ int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostre
     }
     static_cast<void>(link.ClosePort());  // always Ok
     if (found || waiting) port = n;
+    if (StopHolds()) break;
   }
-  infoLink = nullptr;
+  const bool stopped = StopHolds();
+  hosted.reset();
+  if (stopped) {
+    if (options.json) out << JsonOutcomeLine("interrupted", stop.why, cli_exit::kInterrupted);
+    return cli_exit::kInterrupted;
+  }
   if (waiting) {
     const std::string name = "COM" + std::to_string(port);
     if (!options.json) out << res::Tr("Port") << ": " << name << "\n";
@@ -213,10 +251,6 @@ int RunPortsCommand(const CliOptions& options, std::ostream& out, const PortSyst
   const std::vector<PortDetails> ports = InspectComPorts(system);
   out << (options.json ? PortsJson(ports) : PortsText(ports));
   return 0;
-}
-
-void ReleaseOpenPort() {
-  if (infoLink) static_cast<void>(infoLink->ClosePort());  // always Ok
 }
 
 int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {

@@ -12,10 +12,12 @@
 #include "platform/com_port_names.h"
 #include "workflow/update_history.h"
 
-// How often a waiting terminal program looks for Ctrl+C: soon enough for a
-// user, and rare enough that a long wait hardly wakes (under Wine every
-// wake-up is a trip to its server).
-inline constexpr uint32_t kTerminalIdleSliceMs = 100;
+// What ends `info` early: the SIGINTs so far and the terminating signal's
+// name (null while none came). Read at each wake-up of the link's waits.
+struct StopSignals {
+  std::function<uint32_t()> interrupts;
+  std::function<const char*()> termination;
+};
 
 struct FileDigests;
 class HistoryStore;
@@ -38,16 +40,13 @@ class UpdateRecorder;
 // camera that answers no status query but the handshake is waiting for
 // firmware: that is said (with the attempt of `history` that left it so,
 // and where `placeOf` tells the port's device and adapter) and the exit
-// status is 0.
+// status is 0. A stop (`stops`) ends it at once with 130, the port closed.
 [[nodiscard]] int RunInfoCommand(const CliOptions& options, SerialBackend& backend, std::ostream& out,
                                  std::ostream& err, const PortInspector& inspect = {}, HistoryStore* history = nullptr,
-                                 const std::function<AdapterPlace(const std::string& port)>& placeOf = {});
+                                 const std::function<AdapterPlace(const std::string& port)>& placeOf = {},
+                                 const StopSignals& stops = {});
 [[nodiscard]] int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& err);
 [[nodiscard]] int RunPortsCommand(const CliOptions& options, std::ostream& out, const PortSystem& system);
-
-// Closes the port a running `info` holds (its line settings restored, its
-// lock released), for an exit that does not unwind; `update` closes its own.
-void ReleaseOpenPort();
 
 [[nodiscard]] int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostream& out,
                                     std::ostream& err);

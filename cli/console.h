@@ -7,6 +7,7 @@
 #include <vector>
 
 class SerialBackend;
+class Waiter;
 
 // What the terminal program needs of the system it runs on, one file per
 // system (console_posix.cpp, console_win32.cpp).
@@ -25,6 +26,9 @@ void Prepare();
 // stopping us, the terminal closed) are caught too. The handlers only count.
 void CatchInterrupts();
 uint32_t Interrupts();
+// The program's waiter: each signal (or console event) that CatchInterrupts
+// counts also wakes it, so a wait of the link sees it at once.
+Waiter& RunWaiter();
 // The first SIGTERM or SIGHUP by name ("SIGTERM"); null before one came, and
 // always on Windows, where a closing window counts as interrupts.
 const char* Termination();
@@ -43,7 +47,8 @@ void SetVariable(const std::string& name, const std::string& value);
 // The system's serial ports.
 [[nodiscard]] std::unique_ptr<SerialBackend> SystemBackend();
 
-// Ends the program at once with `status`: output is flushed by the caller.
+// Ends the program at once with `status` (Windows only, until its waits
+// unwind): output is flushed by the caller.
 [[noreturn]] void Exit(int status);
 
 }  // namespace console

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 #include "cli/console.h"
 #include "platform/posix_serial_backend.h"
+#include "platform/posix_waiter.h"
 
 namespace {
 
@@ -18,11 +20,31 @@ static_assert(std::atomic<uint32_t>::is_always_lock_free, "counted from a signal
 std::atomic<int> terminationSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnInterrupt(int) { interruptCount.fetch_add(1, std::memory_order_relaxed); }
+// The waiter's eventfd, for the handlers: the one thing of the program a
+// signal handler can reach.
+std::atomic<int> wakeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+void WakeWaits() {
+  const int fd = wakeFd.load(std::memory_order_relaxed);
+  const uint64_t one = 1;
+  // A full counter (never in practice) wakes the wait as well.
+  if (fd >= 0 && write(fd, &one, sizeof one) < 0) return;
+}
+
+extern "C" void OnInterrupt(int) {
+  const int saved = errno;
+  interruptCount.fetch_add(1, std::memory_order_relaxed);
+  WakeWaits();
+  errno = saved;
+}
 
 extern "C" void OnTerminate(int signal) {
+  const int saved = errno;
   int none = 0;
   terminationSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
+  WakeWaits();
+  errno = saved;
 }
 
 }  // namespace
@@ -40,6 +62,7 @@ void Prepare() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 // way a confirmed Ctrl+C does, so the port is released and its settings
 // restored.
 void CatchInterrupts() {
+  wakeFd.store(static_cast<PosixWaiter&>(RunWaiter()).WakeFd(), std::memory_order_relaxed);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -51,6 +74,11 @@ void CatchInterrupts() {
 }
 
 uint32_t Interrupts() { return interruptCount.load(std::memory_order_relaxed); }
+
+Waiter& RunWaiter() {
+  static PosixWaiter waiter;
+  return waiter;
+}
 
 const char* Termination() {
   switch (terminationSignal.load(std::memory_order_relaxed)) {
@@ -80,7 +108,5 @@ std::optional<std::string> ReadAnswer() {
 void SetVariable(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
 
 std::unique_ptr<SerialBackend> SystemBackend() { return std::make_unique<PosixSerialBackend>(); }
-
-void Exit(int status) { std::_Exit(status); }
 
 }  // namespace console

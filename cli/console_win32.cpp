@@ -119,6 +119,9 @@ void SetVariable(const std::string& name, const std::string& value) {
 
 std::unique_ptr<SerialBackend> SystemBackend() { return std::make_unique<Win32SerialBackend>(); }
 
+// The standard waiter until this side has a waiter of its own.
+Waiter& RunWaiter() { return CurrentWaiter(); }
+
 void Exit(int status) {
   if (runEnded) ::SetEvent(runEnded);
   std::_Exit(status);

@@ -40,36 +40,14 @@
 
 namespace {
 
-std::ofstream* traceStream = nullptr;
-// The update run under way: an interrupted run still leaves its record (and
-// with --json its outcome line).
-RunWatcher* runWatcher = nullptr;
-// With --json, the outcome line of a run that a stop ends at once, unless the
-// run has written one.
-std::function<void(const std::string& why)> stoppedOutcome;
-
-[[noreturn]] void QuitNow(int status, const std::string& why) {
-  // Nothing unwinds after this: close the port and remove the lock here.
-  ReleaseOpenPort();
-  ReleaseAllPortLocks();
-  if (runWatcher) runWatcher->Interrupted(why);
-  if (stoppedOutcome) stoppedOutcome(why);
-  std::cout.flush();
-  std::cerr.flush();
-  if (traceStream) traceStream->flush();
-  console::Exit(status);
-}
-
-// While `info` waits on the line, Ctrl+C (and on POSIX SIGTERM and SIGHUP)
-// ends it at once.
-void InfoIdle() {
-  std::string why;
-  if (const char* name = console::Termination()) why = std::string("Ended by ") + name + ".";
-  else if (console::Interrupts() != 0) why = N_("Interrupted.");
-  else return;
-  std::cerr << res::Tr(why) << "\n";
-  QuitNow(cli_exit::kInterrupted, why);
-}
+// The program's waits for the run: the signal handlers wake them.
+class InstalledWaiter {
+ public:
+  InstalledWaiter() { SetSystemWaiter(&console::RunWaiter()); }
+  ~InstalledWaiter() { SetSystemWaiter(nullptr); }
+  InstalledWaiter(const InstalledWaiter&) = delete;
+  InstalledWaiter& operator=(const InstalledWaiter&) = delete;
+};
 
 // A run that ends before its command starts: with --json, its outcome line.
 int EndEarly(bool json, const char* outcome, const std::string& message, int status) {
@@ -155,22 +133,16 @@ int main(int argc, char** argv) {
       std::cerr << "jt605fw-cli: " << why << "\n";
       return EndEarly(options.json, "trace-unwritable", why, cli_exit::kUsage);
     }
-    traceStream = &trace;
     tracing = std::make_unique<TracingBackend>(*system, trace);
     backend = tracing.get();
   }
 
   console::CatchInterrupts();
+  const InstalledWaiter waits;
   int status = 0;
   if (options.command == CliOptions::Command::Info) {
-    if (options.json) {
-      stoppedOutcome = [](const std::string& why) {
-        std::cout << JsonOutcomeLine("interrupted", why, cli_exit::kInterrupted);
-      };
-    }
-    SetIdleHook(InfoIdle, kTerminalIdleSliceMs);
-    status = RunInfoCommand(options, *backend, std::cout, std::cerr, {}, historyStore.get(), PlaceOf);
-    SetIdleHook(nullptr);
+    status = RunInfoCommand(options, *backend, std::cout, std::cerr, {}, historyStore.get(), PlaceOf,
+                            StopSignals{console::Interrupts, console::Termination});
   } else {
     UpdateHistory history(*historyStore, ProgramIdentity{"jt605fw-cli", JT605FW_VERSION, DeviceOf, SerialOf},
                           HistoryWarning);
@@ -187,16 +159,17 @@ int main(int argc, char** argv) {
     terminal.readLine = console::ReadAnswer;
     terminal.interrupts = console::Interrupts;
     terminal.termination = console::Termination;
-    terminal.quitNow = [](int code, const std::string& why) { QuitNow(code, why); };
     WaitingNotice notice(options.json ? static_cast<UpdateRecorder&>(events) : history, *historyStore,
                          *terminal.out, options.json ? &std::cout : nullptr, PlaceOf);
     RunWatcher watcher(notice);
-    runWatcher = &watcher;
-    if (options.json) stoppedOutcome = [&events](const std::string& why) { events.Stopped(why); };
+    std::optional<std::string> stopWhy;
+    terminal.stopped = [&](const std::string& why) {
+      stopWhy = why;
+      watcher.Stopping(why);
+    };
     status = RunUpdateCommand(options, *backend, std::move(terminal), &watcher, &*digests);
-    runWatcher = nullptr;
+    // A run stopped before it had an attempt still ends with its outcome line.
+    if (options.json && stopWhy) events.Stopped(*stopWhy);
   }
-  stoppedOutcome = nullptr;
-  traceStream = nullptr;
   return status;
 }

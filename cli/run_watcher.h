@@ -6,9 +6,10 @@
 #include "workflow/update_attempt.h"
 #include "workflow/update_recorder.h"
 
-// Passes every call on to `next` and keeps the attempt under way, so that a
-// run that Ctrl+C ends at once (without going back through the procedure)
-// still leaves its record.
+// Passes every call on to `next`; once the run is stopping, the attempt's
+// end is passed on as interrupted, with what the user was told: the
+// procedure goes out by whatever path the stop sent it down (not found, a
+// cancelled question), and the record must say it was stopped.
 class RunWatcher final : public UpdateRecorder {
  public:
   explicit RunWatcher(UpdateRecorder& next) : next(next) {}
@@ -18,12 +19,11 @@ class RunWatcher final : public UpdateRecorder {
   void Progress(const UpdateAttempt& a, int kind, int percent) override;
   void Finished(const UpdateAttempt& a) override;
 
-  // Ends the attempt under way, if any, as interrupted (`why`, "Ended by
-  // SIGTERM.", is its message): its record is written (and its outcome line)
-  // before the program quits.
-  void Interrupted(const std::string& why);
+  // The run is stopping; `why` ("Ended by SIGTERM.") is the message of its
+  // record.
+  void Stopping(const std::string& why) { stopWhy = why; }
 
  private:
   UpdateRecorder& next;
-  std::optional<UpdateAttempt> running;
+  std::optional<std::string> stopWhy;
 };

@@ -53,8 +53,13 @@ void TerminalUi::Decide(int status) {
   decided = true;
 }
 
+bool TerminalUi::Woken() {
+  SafePoint();
+  return false;  // a stop while connecting is set on the waiter itself
+}
+
 void TerminalUi::SafePoint() {
-  if (decided) return;
+  if (decided || stopped) return;
   if (terminal.termination) {
     if (const char* name = terminal.termination()) Act(interrupts.Terminate(), name);
   }
@@ -88,15 +93,14 @@ void TerminalUi::Interrupted(bool sendEnd, const std::string& why) {
   if (terminal.outIsTty) Out() << "\n";
   Out() << std::flush;
   Err() << res::Tr(why) << (sendEnd ? res::Tr(" Ending the connection with the camera.") : "") << "\n" << std::flush;
-  // Only between link operations: the procedure is inside one of our calls.
-  // The program ends either way: what the camera answered changes nothing.
-  if (sendEnd && link) static_cast<void>(link->Disconnect());
-  // While connecting this runs inside a wait of the link; the program ends
-  // right after, so the port is closed under it: its line settings are
-  // restored and its lock file goes.
-  if (link) static_cast<void>(link->ClosePort());  // always Ok
-  stage = Stage::Ended;
-  if (terminal.quitNow) terminal.quitNow(cli_exit::kInterrupted, why);
+  stopped = true;
+  exitStatus = cli_exit::kInterrupted;
+  decided = true;
+  if (terminal.stopped) terminal.stopped(why);
+  // While connecting the link is inside Connect (or about to be): its waits
+  // end and it answers Cancelled. Once connected the questions all answer
+  // Cancel, and the procedure's quit path sends the end command.
+  if (stage == Stage::Connecting || stage == Stage::Starting) CurrentWaiter().Stop();
 }
 
 PortInspector TerminalUi::Inspector() const {
@@ -115,6 +119,7 @@ void TerminalUi::UpdateView() {
 
 int TerminalUi::ShowPortDialog(int16_t& portIndex) {
   SafePoint();
+  if (stopped) return kDialogCancel;
   portIndex = options.portIndex;
   controller.SetStatus(StatusSearching);
   return kDialogOk;
@@ -122,6 +127,7 @@ int TerminalUi::ShowPortDialog(int16_t& portIndex) {
 
 int TerminalUi::ShowCancelDialog() {
   SafePoint();
+  if (stopped) return kDialogCancel;
   Err() << res::Tr(LoadString(strings::kSelectionCanceled)) << "\n";
   Decide(cli_exit::kQuit);
   return kDialogCancel;
@@ -129,6 +135,7 @@ int TerminalUi::ShowCancelDialog() {
 
 int TerminalUi::ShowFileCheckDialog(int16_t variant) {
   SafePoint();
+  if (stopped) return kDialogCancel;
   if (variant == 0) {
     // Asking again would only bring the same file: quit.
     Err() << Trimmed(res::Tr(LoadString(strings::kFileWrong))) << "\n" << std::flush;
@@ -156,6 +163,7 @@ int TerminalUi::ShowFileCheckDialog(int16_t variant) {
   }
   const std::optional<std::string> answer = terminal.readLine();
   SafePoint();  // a Ctrl+C that broke the read quits here
+  if (stopped) return kDialogCancel;
   if (!answer) Out() << "\n";
   if (answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "YES" || *answer == "Yes")) {
     return kDialogOk;
@@ -168,6 +176,7 @@ int TerminalUi::ShowFileCheckDialog(int16_t variant) {
 void TerminalUi::ShowNotFoundDialog() {
   stage = Stage::Ended;
   link = nullptr;
+  if (stopped) return;  // the stop was told; the outcome does not change it
   Decide(cli_exit::kNotFound);
   Err() << res::Tr(LoadString(strings::kCameraNotFound)) << "\n";
   if (portReport) Err() << NotFoundCauses(*portReport, options.portIndex == 0, Inspector());
@@ -178,6 +187,7 @@ void TerminalUi::ShowNotFoundDialog() {
 void TerminalUi::ShowSuccessDialog() {
   stage = Stage::Ended;
   link = nullptr;
+  if (stopped) return;  // the stop was told; the outcome does not change it
   Decide(cli_exit::kInstalled);
   char text[kMessageSize] = {};
   std::snprintf(text, sizeof text, res::Tr(LoadString(strings::kInstalled)), controller.fileVersion[1],
@@ -188,6 +198,7 @@ void TerminalUi::ShowSuccessDialog() {
 void TerminalUi::ShowUpdateFailedDialog() {
   stage = Stage::Ended;
   link = nullptr;
+  if (stopped) return;  // the stop was told; the outcome does not change it
   Decide(cli_exit::kDownloadFailed);
   Err() << res::Tr(LoadString(strings::kUpdateFailed)) << "\n";
   if (portReport) Err() << VanishedCause(*portReport, blocksReported, Inspector());
@@ -200,6 +211,7 @@ int TerminalUi::RunFileDialog(const std::string&, const std::string&, const std:
   // The procedure asks for a file only once it has a connection.
   if (stage == Stage::Connecting) stage = Stage::Connected;
   SafePoint();
+  if (stopped) return kDialogCancel;
   if (fileDialogs++ > 0) return kDialogCancel;  // the one file was refused
   std::error_code error;
   // As the file dialog, accept only a file that is there.
@@ -210,6 +222,7 @@ int TerminalUi::RunFileDialog(const std::string&, const std::string&, const std:
 
 void TerminalUi::ShowMessageBox(const std::string& text, const std::string&) {
   SafePoint();
+  if (stopped) return;
   if (terminal.errIsTty) Err() << '\a';
   Err() << text << "\n" << std::flush;
   // The file operations' boxes: the file could not be found or read, and
@@ -227,6 +240,12 @@ int32_t TerminalUi::Progress(int32_t kind, int32_t percent, int32_t) {
       // Still before the transfer, and the download has sent nothing yet, so
       // ending the connection from here is safe: Ctrl+C quits at once.
       SafePoint();
+      if (stopped) {
+        // The download has sent nothing yet: the connection ends here, and
+        // the download then ends Cancelled without a byte of its own.
+        if (link) static_cast<void>(link->Disconnect());  // the run ends either way
+        return 0;
+      }
       stage = Stage::Downloading;
       interrupts.SetStage(InterruptPolicy::Stage::Downloading);
       Out() << progress.Start(NowMs()) << std::flush;
@@ -251,6 +270,7 @@ int32_t TerminalUi::Progress(int32_t kind, int32_t percent, int32_t) {
 
 std::unique_ptr<CameraLink> TerminalUi::CreateLink() {
   SafePoint();
+  if (stopped) return nullptr;
   auto made = std::make_unique<CameraLink>(backend);
   link = made.get();
   stage = Stage::Connecting;

@@ -13,6 +13,7 @@
 #include "cli/line_watch.h"
 #include "cli/port_report.h"
 #include "cli/progress_display.h"
+#include "link/wait.h"
 #include "workflow/update_controller.h"
 #include "workflow/update_ui.h"
 
@@ -26,7 +27,13 @@ std::string ChosenFilePath(const std::string& given);
 // command line: the port and the file are given, a wrong or unreadable file
 // is not asked for again, and the one real question (same version) is asked
 // on the terminal or answered by --yes.
-class TerminalUi : public UpdateUi, public StatusView {
+//
+// A stop (Ctrl+C before or after the transfer, SIGTERM, SIGHUP) unwinds: while
+// connecting it holds the link's waits (the link answers Cancelled and the
+// procedure goes out by its not-found path); once connected every question
+// is answered Cancel, so the procedure sends the end command on its way out;
+// the run then ends with 130 and its record says "interrupted".
+class TerminalUi : public UpdateUi, public StatusView, public WaitHost {
  public:
   struct Terminal {
     std::ostream* out = nullptr;
@@ -43,9 +50,9 @@ class TerminalUi : public UpdateUi, public StatusView {
     std::function<const char*()> termination;
     // The facts about COMn for the messages (the system's when not set).
     PortInspector inspectPort;
-    // Ends the program at once with this status (after Ctrl+C), `why` being
-    // what the user was told ("Ended by SIGTERM.").
-    std::function<void(int status, const std::string& why)> quitNow;
+    // The run is stopping, `why` being what the user was told ("Ended by
+    // SIGTERM."): the record and the outcome line say it.
+    std::function<void(const std::string& why)> stopped;
   };
 
   TerminalUi(UpdateController& controller, const CliOptions& options, SerialBackend& backend,
@@ -55,12 +62,16 @@ class TerminalUi : public UpdateUi, public StatusView {
   // The exit status that what the user was shown stands for.
   int ExitStatus() const { return exitStatus; }
 
-  // Ctrl+C is looked at here: from every call of the procedure and from the
-  // link's idle hook while Connect and Download wait. Once the run has its
+  // Ctrl+C is looked at here: from every call of the procedure and from each
+  // wake-up of the link's waits while Connect and Download wait. Once the run has its
   // outcome a stop changes nothing: the record, the outcome line and the exit
   // status all say that outcome, and what is left (the end command, the
   // message) is done.
   void SafePoint();
+  // WaitHost: a wake-up of a wait (a signal came).
+  bool Woken() override;
+  // Whether a stop ended (or is ending) the run.
+  bool Stopped() const { return stopped; }
 
   // UpdateUi
   Rect ViewClientRect() override;
@@ -112,5 +123,6 @@ class TerminalUi : public UpdateUi, public StatusView {
   int blocksReported = 0;
   int exitStatus = cli_exit::kNotFound;
   bool decided = false;
+  bool stopped = false;
   std::string lastStatus;
 };

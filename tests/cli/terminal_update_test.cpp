@@ -12,6 +12,7 @@
 #include "platform/port_inventory.h"
 #include "link/clock.h"
 #include "link/protocol.h"
+#include "res/string_table.h"
 #include "tests/simproc/model_peer.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/virtual_clock.h"
@@ -19,17 +20,13 @@
 
 namespace {
 
-// The program would end here; the test unwinds instead.
-struct Quit {
-  int status;
-};
-
-// Runs the idle hook while waiting, as the real clock does.
+// A wake-up at every pause of the link, so the signals the tests place in
+// time are looked at as a real wait would when the handler wakes it.
 class IdleClock : public VirtualClock {
  public:
   void WaitMs(uint32_t ms) override {
     VirtualClock::WaitMs(ms);
-    RunIdleHook();
+    Wake();
   }
 };
 
@@ -51,14 +48,8 @@ class TerminalUpdate : public ::testing::Test {
     terminal.out = &out;
     terminal.err = &err;
     terminal.interrupts = [this] { return Signals(); };
-    terminal.quitNow = [](int status, const std::string&) { throw Quit{status}; };
     if (adjust) adjust(terminal);
-    try {
-      return RunUpdateCommand(options, line, terminal, nullptr, digests);
-    } catch (const Quit& quit) {
-      SetIdleHook(nullptr);
-      return quit.status;
-    }
+    return RunUpdateCommand(options, line, terminal, nullptr, digests);
   }
 
   // Ctrl+C presses, placed by how many blocks the camera has accepted.
@@ -461,21 +452,22 @@ TEST_F(TerminalUpdate, TerminationWhileSearchingClosesThePortAndQuits) {
   CameraOptions silent;
   silent.faults.silent = true;
   Camera(silent);
-  bool openAtExit = true;
   std::string why;
+  int stops = 0;
   const int status = Run(FirmwareBytes("0102"), [&](TerminalUi::Terminal& t) {
     t.termination = [this]() -> const char* { return clock.NowMs() > 3000 ? "SIGHUP" : nullptr; };
-    // The program ends there without unwinding: the port must be closed by then.
-    t.quitNow = [&](int code, const std::string& told) {
-      openAtExit = line.IsOpen(1);
+    t.stopped = [&](const std::string& told) {
       why = told;
-      throw Quit{code};
+      ++stops;
     };
   });
   EXPECT_EQ(status, 130);
   EXPECT_NE(err.str().find("Ended by SIGHUP."), std::string::npos) << err.str();
   EXPECT_EQ(why, "Ended by SIGHUP.") << "the record and the outcome line say what the user was told";
-  EXPECT_FALSE(openAtExit) << "the port is closed before the program ends";
+  EXPECT_EQ(stops, 1);
+  EXPECT_FALSE(line.IsOpen(1)) << "the port is closed on the way out";
+  EXPECT_EQ(err.str().find(LoadString(strings::kCameraNotFound)), std::string::npos)
+      << "the stop is what the user is told, not the search's end";
   EXPECT_LT(clock.NowMs(), 6000u);
 }
 
