@@ -35,6 +35,13 @@ void PosixWaiter::Wake() {
   if (write(wakeFd, &one, sizeof one) < 0) return;
 }
 
+bool PosixWaiter::TakeWake() {
+  uint64_t count = 0;
+  // EAGAIN only: the count was taken already; the wake-up is handled either way.
+  if (read(wakeFd, &count, sizeof count) < 0) count = 0;
+  return HandleWake();
+}
+
 WaitEnd PosixWaiter::SleepUntil(uint64_t deadlineUs) {
   short revents = 0;
   return WaitFd(-1, 0, deadlineUs, revents);
@@ -55,12 +62,7 @@ WaitEnd PosixWaiter::WaitFd(int fd, short events, uint64_t deadlineUs, short& re
       return WaitEnd::Ready;
     }
     if (ready <= 0) continue;  // the deadline (checked above) or a signal: its handler woke us
-    if (set[1].revents & POLLIN) {
-      uint64_t count = 0;
-      // EAGAIN only: the count was taken already; the wake-up is handled either way.
-      if (read(wakeFd, &count, sizeof count) < 0) count = 0;
-      if (HandleWake()) return WaitEnd::Stop;
-    }
+    if ((set[1].revents & POLLIN) && TakeWake()) return WaitEnd::Stop;
     if (set[0].revents != 0) {
       revents = set[0].revents;
       return WaitEnd::Ready;

@@ -6,7 +6,7 @@
 // one) and an eventfd that Wake() writes to, with a timeout to the deadline
 // (the program's timer slack of 1 us keeps it close). Wake() is
 // async-signal-safe: a signal handler reaches it through WakeFd().
-class PosixWaiter final : public LineWaiter {
+class PosixWaiter : public LineWaiter {
  public:
   PosixWaiter();
   ~PosixWaiter() override;
@@ -21,6 +21,9 @@ class PosixWaiter final : public LineWaiter {
   // How many times a wait has come back from the system (counted for the
   // figure of how often a quiet wait wakes).
   uint64_t Returns() const { return returns; }
+
+  // The wake-up fired: takes it back and asks the host (true: stop).
+  [[nodiscard]] bool TakeWake();
 
  private:
   int wakeFd;

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "shell/jt605fw_app.h"
 
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
-#include <QAbstractEventDispatcher>
+#include <atomic>
+#include <cerrno>
+
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <chrono>
+#include <QSocketNotifier>
 
 #include "link/clock.h"
 #include "res/accelerators.h"
@@ -23,37 +27,25 @@ namespace {
 
 CJt605fwApp* theApp = nullptr;
 
-// Waits of the link can come in slices of a millisecond (while a real line
-// drains its output queue) and follow each other closely; a pass over the
-// event queue after each would cost more than the download itself. Windows
-// stay served if the queue is looked at no more often than this while the
-// window system has something for us, and less often while it has not (a
-// download spends most of its minutes with nothing to repaint: the progress
-// window draws itself at each report).
-constexpr std::chrono::milliseconds kMinEventPassGap{20};
-constexpr std::chrono::milliseconds kQuietEventPassGap{50};
-std::chrono::steady_clock::time_point lastEventPass{};
-bool lastPassServedEvents = true;
+// The eventfd the stop signals write to: the one thing of the program a
+// signal handler can reach.
+std::atomic<int> stopSignalFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
-// The link's waits keep the windows painted and the window system answered,
-// but no user input is taken while the camera is being talked to.
-void ProcessWindowEvents() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastEventPass < (lastPassServedEvents ? kMinEventPassGap : kQuietEventPassGap)) return;
-  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-  lastPassServedEvents = dispatcher != nullptr && dispatcher->processEvents(QEventLoop::ExcludeUserInputEvents);
-  // From the end of the pass: a long paint must not make the next one due
-  // at once.
-  lastEventPass = std::chrono::steady_clock::now();
+extern "C" void OnStopSignal(int) {
+  const int saved = errno;
+  const int fd = stopSignalFd.load(std::memory_order_relaxed);
+  const uint64_t one = 1;
+  if (fd >= 0 && write(fd, &one, sizeof one) < 0) errno = saved;
+  errno = saved;
 }
 
-void InstallEventPasses() {
-  // A fresh hook serves its first wait at once.
-  lastEventPass = {};
-  lastPassServedEvents = true;
-  // A wait need not wake more often than a quiet pass may run: every wake
-  // costs CPU for the whole of a download that has nothing to repaint.
-  SetIdleHook(ProcessWindowEvents, kQuietEventPassGap.count());
+void CatchStopSignals(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -70,7 +62,17 @@ CJt605fwApp* CJt605fwApp::Instance() { return theApp; }
 bool CJt605fwApp::InitInstance() {
   SetDialogBkColor(QColor(192, 192, 192), QColor(0, 0, 0));
   QApplication::setWindowIcon(QtPictureSource::LoadIcon());
-  InstallEventPasses();
+  // The link's waits keep the windows painted (QtWaiter) and end on a stop.
+  SetSystemWaiter(&waiter);
+  if (stopFd < 0) {
+    stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stopFd >= 0) {
+      stopNotifier = std::make_unique<QSocketNotifier>(stopFd, QSocketNotifier::Read);
+      QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, [this] { OnStopSignal(); });
+      stopSignalFd.store(stopFd, std::memory_order_relaxed);
+      CatchStopSignals(::OnStopSignal);
+    }
+  }
 
   document = std::make_unique<CJt605fwDoc>();
   if (!document->OnNewDocument()) {
@@ -96,7 +98,14 @@ void CJt605fwApp::InitialUpdateFrame() {
 }
 
 int CJt605fwApp::ExitInstance() {
-  SetIdleHook(nullptr);
+  if (stopFd >= 0) {
+    CatchStopSignals(SIG_DFL);
+    stopSignalFd.store(-1, std::memory_order_relaxed);
+    stopNotifier.reset();
+    close(stopFd);
+    stopFd = -1;
+  }
+  if (&CurrentWaiter() == &waiter) SetSystemWaiter(nullptr);
   if (frame) {
     if (ApplicationMainWindow() == frame.get()) SetApplicationMainWindow(nullptr);
     frame.reset();
@@ -114,6 +123,18 @@ int CJt605fwApp::Run() {
   const int code = frame && !frame->IsDestroyed() ? QCoreApplication::exec() : 0;
   ExitInstance();
   return code;
+}
+
+// Runs in whatever loop is running: the main one, a dialog's or a wait's.
+// Inside a wait the link is stopped and unwinds (Cancelled); ending the
+// event loops makes every dialog still to come return at once, not OK, so
+// the procedure goes out by its quit paths, the end command included where
+// it is connected; the port closes, its settings and lock go with it.
+void CJt605fwApp::OnStopSignal() {
+  uint64_t count = 0;
+  if (read(stopFd, &count, sizeof count) < 0) return;  // taken already
+  if (waiter.InWait()) waiter.Stop();
+  QCoreApplication::quit();
 }
 
 bool CJt605fwApp::OnCommand(int id) {

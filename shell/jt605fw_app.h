@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "shell/qt_picture.h"
+#include "shell/qt_waiter.h"
+
+class QSocketNotifier;
 
 class CJt605fwDoc;
 class CMainFrame;
@@ -36,8 +39,14 @@ class CJt605fwApp {
 
  private:
   void InitialUpdateFrame();
+  // SIGTERM, SIGHUP or SIGINT came: the run under way unwinds and the
+  // program ends.
+  void OnStopSignal();
 
   QtPictureSource pictures;
+  QtWaiter waiter;
+  int stopFd = -1;
+  std::unique_ptr<QSocketNotifier> stopNotifier;
   std::unique_ptr<CJt605fwDoc> document;
   std::unique_ptr<CMainFrame> frame;
 };

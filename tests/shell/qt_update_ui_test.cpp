@@ -153,20 +153,20 @@ TEST(WaitCursorTest, NestsAndRestores) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(IdleHookTest, TheApplicationKeepsWindowsServedWhileTheLinkWaits) {
+TEST(ApplicationWaits, TheApplicationKeepsWindowsServedWhileTheLinkWaits) {
   bool served = false;
   {
     CJt605fwApp app;
     app.InitInstance();
     ASSERT_NE(app.MainFrame(), nullptr);
     QTimer::singleShot(0, [&] { served = true; });
-    RunIdleHook();  // what a wait of the link does every few tens of milliseconds
+    PauseMs(10);  // a wait of the link runs the windows' events
     EXPECT_TRUE(served);
     app.MainFrame()->DestroyWindow();
   }
   served = false;
   QTimer::singleShot(0, [&] { served = true; });
-  RunIdleHook();  // the hook went with the application
+  PauseMs(10);  // the waits went with the application
   EXPECT_FALSE(served);
   QCoreApplication::processEvents();
 }
