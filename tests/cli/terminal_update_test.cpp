@@ -472,3 +472,52 @@ TEST_F(TerminalUpdate, TerminationWhileSearchingClosesThePortAndQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stop that comes at a chosen moment of a wait ends that wait there: the
+// link writes nothing after it, the port is closed on the way out and the
+// run ends 130, whatever the step of the connection it hit.
+TEST_F(TerminalUpdate, AStopAtAnyMomentOfTheConnectionEndsItThere) {
+  CameraOptions silent;
+  silent.faults.silent = true;
+  for (const uint32_t atMs : {5u, 150u, 2500u, 9000u}) {
+    SCOPED_TRACE(testing::Message() << "stop " << atMs << " ms into the run");
+    err.str("");
+    camera.reset();
+    Camera(silent);
+    const uint64_t stopUs = clock.NowUs() + uint64_t{atMs} * 1000;
+    bool signalled = false;
+    const int status = Run(FirmwareBytes("0102"), [&](TerminalUi::Terminal& t) {
+      clock.WakeAtUs(stopUs);
+      t.termination = [&]() -> const char* {
+        signalled = signalled || clock.NowUs() >= stopUs;
+        return signalled ? "SIGTERM" : nullptr;
+      };
+    });
+    EXPECT_EQ(status, 130) << err.str();
+    EXPECT_NE(err.str().find("Ended by SIGTERM."), std::string::npos) << err.str();
+    for (const FakeLine::Event& e : line.Log()) {
+      if (e.kind == FakeLine::Event::Kind::HostBytes || e.kind == FakeLine::Event::Kind::BreakOn)
+        EXPECT_LT(e.atUs, stopUs) << "nothing goes to the camera after the stop";
+    }
+    EXPECT_FALSE(line.IsOpen(1));
+    EXPECT_LE(clock.NowUs(), stopUs + 1000) << "the run ends at the stop, not at a time-out";
+    EXPECT_EQ(clock.NextWakeUs(), UINT64_MAX);
+  }
+}
+
+// A stop while the end command is under way (the run already has its
+// outcome) changes nothing: the command is seen through, the status stays.
+TEST_F(TerminalUpdate, AStopDuringTheEndCommandLetsItFinish) {
+  Camera();
+  const int status = Run(FirmwareBytes("0102", firmware_file::kFileSize - 1), [&](TerminalUi::Terminal& t) {
+    t.termination = [&]() -> const char* { return Commands(protocol::kOpEnd) > 0 ? "SIGTERM" : nullptr; };
+  });
+  EXPECT_EQ(status, 2) << err.str();
+  EXPECT_EQ(Commands(protocol::kOpEnd), 1);
+  EXPECT_EQ(err.str().find("Ended by SIGTERM."), std::string::npos) << err.str();
+  EXPECT_FALSE(line.IsOpen(1));
+}
+
+}  // namespace

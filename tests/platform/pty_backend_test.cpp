@@ -24,7 +24,9 @@
 #include "link/packet_link.h"
 #include "link/protocol.h"
 #include "platform/port_lock.h"
+#include "link/clock.h"
 #include "platform/posix_serial_backend.h"
+#include "platform/posix_waiter.h"
 #include "tests/support/test_lock_dir.h"
 
 extern char** environ;
@@ -281,6 +283,95 @@ TEST_F(PtyBackendTest, LinkedDeviceIsLockedUnderItsRealName) {
   device.reset();
   EXPECT_FALSE(fs::exists(lockDir + "/" + LockFileName(pty.SlavePath())));
   fs::remove(link);
+}
+
+}  // namespace
+
+namespace {
+
+long VoluntarySwitches() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+  }
+  return -1;
+}
+
+class CountingHost final : public WaitHost {
+ public:
+  bool Woken() override { return ++calls > 0 && stop; }
+  bool stop = true;
+  int calls = 0;
+};
+
+class PtyWaitTest : public PtyBackendTest {
+ protected:
+  void SetUp() override {
+    PtyBackendTest::SetUp();
+    SetSystemWaiter(&waiter);
+    SystemError error;
+    device = backend.Open("COM1", error);
+    ASSERT_NE(device, nullptr) << SystemErrorLabel(error);
+  }
+  void TearDown() override {
+    device.reset();
+    SetSystemWaiter(nullptr);
+    PtyBackendTest::TearDown();
+  }
+  void ReadTimeout(uint32_t ms) {
+    Timeouts t;
+    t.readInterval = 30;
+    t.readTotalConstant = ms;
+    ASSERT_TRUE(device->SetTimeouts(t));
+  }
+
+  PosixWaiter waiter;
+  std::unique_ptr<SerialDevice> device;
+};
+
+// A read of a silent line sleeps once: the process is not woken until the
+// read's end (the kernel may add a switch or two of its own).
+TEST_F(PtyWaitTest, AQuietReadWakesTheProcessOnlyAtItsEnd) {
+  ReadTimeout(2000);
+  const long before = VoluntarySwitches();
+  const uint64_t returnsBefore = waiter.Returns();
+  uint8_t byte = 0;
+  size_t got = 1;
+  EXPECT_TRUE(device->Read(&byte, 1, got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_LE(waiter.Returns() - returnsBefore, 1u) << "one sleep to the deadline";
+  EXPECT_LE(VoluntarySwitches() - before, 3) << "a quiet wait does not wake the process";
+}
+
+// A wake-up (as a signal handler gives it) ends the read at once once the
+// host calls it a stop, and only then.
+TEST_F(PtyWaitTest, AWakeUpEndsTheReadOnlyByAStop) {
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "a stop" : "a repaint");
+    CountingHost host;
+    host.stop = stop;
+    waiter.SetHost(&host);
+    ReadTimeout(stop ? 5000 : 300);
+    std::thread waker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      waiter.Wake();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    uint8_t byte = 0;
+    size_t got = 1;
+    EXPECT_TRUE(device->Read(&byte, 1, got));
+    const auto took = std::chrono::steady_clock::now() - start;
+    waker.join();
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(host.calls, 1);
+    EXPECT_EQ(waiter.Stopping(), stop);
+    // The stop ends a 5 s read at the wake-up; a repaint lets a 300 ms one run out.
+    if (stop) EXPECT_LT(took, std::chrono::milliseconds(2000));
+    else EXPECT_GE(took, std::chrono::milliseconds(300));
+    waiter.SetHost(nullptr);
+    waiter.Resume();
+  }
 }
 
 }  // namespace

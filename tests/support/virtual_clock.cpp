@@ -27,9 +27,11 @@ void VirtualClock::MoveTo(uint64_t us) {
   }
 }
 
+// Every wake-up due by now is handled as one, as a real wait sees a
+// descriptor that several signals wrote to.
 bool VirtualClock::TakeWake() {
-  if (wakeAtUs > nowUs) return false;
-  wakeAtUs = UINT64_MAX;
+  if (NextWakeUs() > nowUs) return false;
+  wakes_.erase(wakes_.begin(), wakes_.upper_bound(nowUs));
   ++wakes;
   return HandleWake();
 }
@@ -38,14 +40,14 @@ WaitEnd VirtualClock::SleepUntil(uint64_t deadlineUs) {
   for (;;) {
     if (Stopping() || TakeWake()) return WaitEnd::Stop;
     if (nowUs >= deadlineUs) return WaitEnd::Deadline;
-    MoveTo(std::min(deadlineUs, std::max(wakeAtUs, nowUs)));
+    MoveTo(std::min(deadlineUs, std::max(NextWakeUs(), nowUs)));
   }
 }
 
 WaitEnd VirtualClock::SleepLineUntil(uint64_t untilUs) {
   if (Stopping() || TakeWake()) return WaitEnd::Stop;
-  if (wakeAtUs < untilUs) {
-    AdvanceToUs(wakeAtUs);
+  if (NextWakeUs() < untilUs) {
+    AdvanceToUs(NextWakeUs());
     if (TakeWake()) return WaitEnd::Stop;
     return WaitEnd::Ready;  // woken without a stop: the caller looks at the line again
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <cstdint>
+#include <set>
 
 #include "link/clock.h"
 
@@ -21,13 +22,13 @@ class VirtualClock : public Clock, public Waiter {
   // sees the pause); the rest moves the clock to the deadline exactly.
   WaitEnd SleepUntil(uint64_t deadlineUs) override;
   // A wake-up at the current time: the next wait asks the host at once.
-  void Wake() override { wakeAtUs = nowUs; }
+  void Wake() override { wakes_.insert(nowUs); }
   virtual void WaitMs(uint32_t ms);
 
-  // The wake-up comes when the clock reaches `us` (one at a time).
-  void WakeAtUs(uint64_t us) { wakeAtUs = us; }
-  // When the pending wake-up comes; UINT64_MAX while none is pending.
-  uint64_t NextWakeUs() const { return wakeAtUs; }
+  // A wake-up comes when the clock reaches `us`.
+  void WakeAtUs(uint64_t us) { wakes_.insert(us); }
+  // When the next pending wake-up comes; UINT64_MAX while none is pending.
+  uint64_t NextWakeUs() const { return wakes_.empty() ? UINT64_MAX : *wakes_.begin(); }
   // A line wait (the fake tty) that would sleep to `untilUs`: ends at the
   // pending wake-up when that comes first. Stop when the host stopped.
   WaitEnd SleepLineUntil(uint64_t untilUs);
@@ -50,7 +51,7 @@ class VirtualClock : public Clock, public Waiter {
 
   uint64_t nowUs;
   uint64_t waitedUs = 0;
-  uint64_t wakeAtUs = UINT64_MAX;
+  std::multiset<uint64_t> wakes_;
   int wakes = 0;
   Clock* previous;
 };
