@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +14,8 @@
 
 namespace {
 
-timespec Until(uint64_t deadlineUs) {
-  const uint64_t now = NowUs();
-  const uint64_t us = deadlineUs > now ? deadlineUs - now : 0;
+// The link's clock is steady_clock, which is CLOCK_MONOTONIC on Linux.
+timespec At(uint64_t us) {
   return timespec{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000 * 1000)};
 }
 
@@ -23,10 +23,13 @@ timespec Until(uint64_t deadlineUs) {
 
 LineWaiter* CurrentLineWaiter() { return dynamic_cast<LineWaiter*>(&CurrentWaiter()); }
 
-PosixWaiter::PosixWaiter() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+PosixWaiter::PosixWaiter()
+    : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      timerFd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
 PosixWaiter::~PosixWaiter() {
   if (wakeFd >= 0) close(wakeFd);
+  if (timerFd >= 0) close(timerFd);
 }
 
 void PosixWaiter::Wake() {
@@ -53,15 +56,26 @@ WaitEnd PosixWaiter::WaitFd(int fd, short events, uint64_t deadlineUs, short& re
   for (;;) {
     if (Stopping()) return WaitEnd::Stop;
     if (NowUs() >= deadlineUs) return WaitEnd::Deadline;
-    pollfd set[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
-    const timespec limit = Until(deadlineUs);
-    const int ready = ppoll(set, 2, &limit, nullptr);
+    pollfd set[3] = {{fd, events, 0}, {wakeFd, POLLIN, 0}, {timerFd, POLLIN, 0}};
+    // Without a deadline the wait has no timer (a write without a limit).
+    const bool timed = deadlineUs != UINT64_MAX;
+    const itimerspec at{{0, 0}, At(deadlineUs)};
+    if (timed && timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+      revents = POLLERR;
+      return WaitEnd::Ready;
+    }
+    const int ready = ppoll(set, timed ? 3 : 2, nullptr, nullptr);
     ++returns;
     if (ready < 0 && errno != EINTR) {
       revents = POLLERR;  // the device tells the caller the line failed
       return WaitEnd::Ready;
     }
-    if (ready <= 0) continue;  // the deadline (checked above) or a signal: its handler woke us
+    if (ready <= 0) continue;  // a signal: its handler wrote the wake-up too
+    if (set[2].revents & POLLIN) {
+      uint64_t expirations = 0;
+      // The deadline is checked on the clock above; the count only clears it.
+      if (read(timerFd, &expirations, sizeof expirations) < 0) expirations = 0;
+    }
     if ((set[1].revents & POLLIN) && TakeWake()) return WaitEnd::Stop;
     if (set[0].revents != 0) {
       revents = set[0].revents;

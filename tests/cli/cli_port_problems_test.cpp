@@ -24,6 +24,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/cli/port_holders.h"
 #include "tests/simproc/sim_process.h"
+#include "tests/support/state_home.h"
 #include "tests/support/test_lock_dir.h"
 #include "tests/workflow/temp_files.h"
 #include "workflow/json_line.h"
@@ -163,6 +164,49 @@ TEST_F(CliPortProblems, TerminationWhileSearchingRestoresTheLineAndReleasesTheLo
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_ospeed, 4800u);
   }
+}
+
+// The two presses during the transfer, through the real program and line:
+// the first warns at once and the download goes on, the second stops it.
+TEST_F(CliPortProblems, TwoCtrlCsDuringTheTransferStopItAfterTheWarning) {
+  ScopedStateHome state;
+  StartSim();
+  CliProcess cli(dir);
+  ASSERT_TRUE(cli.Start({"update", "--port", sim.DevicePath(), File()}));
+  ASSERT_TRUE(cli.AwaitOutput("Sending the firmware", 30)) << cli.Err();
+  cli.Interrupt();
+  ASSERT_TRUE(cli.AwaitOutput("Press Ctrl+C again within 5 seconds", 5, true)) << cli.Err();
+  cli.Interrupt();
+  EXPECT_EQ(cli.Wait(), 4) << cli.Out() << cli.Err();
+  EXPECT_NE(cli.Err().find("Stopping the download."), std::string::npos) << cli.Err();
+  EXPECT_FALSE(fs::exists(LockFileOf(sim.DevicePath())));
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_EQ(sim.Summary().outcome, "incomplete");
+  EXPECT_EQ(sim.Summary().commands.count(0xAE), 0u) << "no end command after a stopped transfer";
+  std::ifstream history(state.HistoryPath());
+  std::string last;
+  for (std::string line; std::getline(history, line);) last = line;
+  EXPECT_EQ(nlohmann::json::parse(last, nullptr, false).value("outcome", ""), "failed") << last;
+}
+
+// SIGHUP while connecting (a closed terminal): the record says so.
+TEST_F(CliPortProblems, HangUpWhileSearchingLeavesAnInterruptedRecord) {
+  ScopedStateHome state;
+  SimProcess silent;
+  ASSERT_TRUE(silent.Start({"--silent"})) << silent.Error();
+  CliProcess cli(dir);
+  ASSERT_TRUE(cli.Start({"update", "--port", silent.DevicePath(), File()}));
+  ASSERT_TRUE(cli.AwaitOutput("Searching for", 10)) << cli.Err();
+  cli.Signal(SIGHUP);
+  EXPECT_EQ(cli.Wait(), 130) << cli.Err();
+  EXPECT_EQ(cli.Err().find("Camera can not be found"), std::string::npos) << "the stop is what is told: " << cli.Err();
+  EXPECT_FALSE(fs::exists(LockFileOf(silent.DevicePath())));
+  std::ifstream history(state.HistoryPath());
+  std::string last;
+  for (std::string line; std::getline(history, line);) last = line;
+  const nlohmann::json record = nlohmann::json::parse(last, nullptr, false);
+  EXPECT_EQ(record.value("outcome", ""), "interrupted") << last;
+  EXPECT_EQ(record.value("message", ""), "Ended by SIGHUP.") << last;
 }
 
 TEST_F(CliPortProblems, TerminationDuringTheTransferStopsItLikeAConfirmedCtrlC) {
