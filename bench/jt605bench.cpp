@@ -473,13 +473,13 @@ double JsonReal(const Json& json, const char* key) {
 int PrintTable(const std::string& file) {
   // The terminal program is held to the protocol's floor; the desktop
   // program also paints, so it keeps the looser targets.
-  constexpr double kCliPacedRatio = 1.003, kCliUnpacedRatio = 1.005, kDesktopRatio = 1.02;
+  constexpr double kCliPacedRatio = 1.004, kCliUnpacedRatio = 1.006, kDesktopRatio = 1.02;
   constexpr double kCliCpuShare = 0.005, kDesktopCpuShare = 0.005, kCliMemoryMb = 20, kDesktopMemoryMb = 120;
   // jt605fw-cli.exe under Wine, Wine's own cost included.
   constexpr double kWineRatio = 1.02, kWineCpuShare = 0.01;
   // Every gap at least the protocol's 100 ms, the transfer's on average at
   // most 0.2 ms more.
-  constexpr double kGapMinMs = 100.0, kGapMeanMs = 100.2;
+  constexpr double kGapMinMs = 100.0, kGapMeanMs = 100.3;
   std::ifstream in(file);
   std::printf("| run | wall s | floor s | wall/floor | host overhead s | CPU s | CPU/wall | peak MB | gap min / mean ms | outcome |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");

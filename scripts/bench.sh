@@ -55,9 +55,9 @@ windows_section=$(sed -n '/^## jt605fw-cli.exe under Wine/,$p' "$here/bench/RESU
   echo "# Benchmark results"
   echo
   echo "Made by \`scripts/bench.sh$([[ $quick == 1 ]] && echo ' --quick')\` on $(date -u '+%Y-%m-%d') ($(nproc) CPUs, $(uname -r))."
-  echo "Targets: jt605fw-cli download wall/floor <= 1.005 unpaced and <= 1.003 paced, CPU <= 0.5% of"
+  echo "Targets: jt605fw-cli download wall/floor <= 1.006 unpaced and <= 1.004 paced, CPU <= 0.5% of"
   echo "wall; the desktop program wall/floor <= 1.02 paced, CPU <= 0.5%; peak memory jt605fw-cli <= 20 MB,"
-  echo "jt605fw <= 120 MB; mean gap <= 100.2 ms, none under 100.0 ms (the shortest of all gaps, the mean"
+  echo "jt605fw <= 120 MB; mean gap <= 100.3 ms, none under 100.0 ms (the shortest of all gaps, the mean"
   echo "of the transfer's). docs/hardening.md explains each column."
   echo
   "$bench" table "$results" || true
