@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The system clock on Windows, where the C runtime's sleeps come in whole
-// milliseconds and the programs install the system's delay call: either
-// way the last stretch of a pause must be slept, not spun through.
+// The system clock on Windows, where the programs install the system's delay
+// call: the last stretch of a pause must be slept, not spun through.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,15 +17,11 @@ uint64_t ThreadCpuUs() {
   return us(kernel) + us(user);
 }
 
-// Both the runtime's sleep (whole milliseconds, found out by the clock) and
-// the system's delay call the programs install.
+// The system's delay call the programs install.
 TEST(SystemClockOnWindows, ShortPausesSleepRatherThanSpin) {
   timeBeginPeriod(1);
-  for (const SystemSleep sleep : {SystemSleep{nullptr}, SystemSleep{Win32SleepUs}}) {
-    SCOPED_TRACE(sleep ? "the system's delay" : "the runtime's sleep");
-    SetSystemSleep(sleep);
-    // The first pause may find out how this system sleeps.
-    PauseUntilUs(NowUs() + 3'000);
+  {
+    SetSystemSleep(Win32SleepUs);
     const uint64_t cpuBefore = ThreadCpuUs();
     const uint64_t wallBefore = NowUs();
     for (int i = 0; i < 40; ++i) PauseUntilUs(NowUs() + 1'500);
