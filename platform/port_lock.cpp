@@ -30,7 +30,7 @@ constexpr size_t kMaxLockFileBytes = 64;
 constexpr mode_t kLockFileMode = 0644;
 
 // The lock files this process holds, so a second open from the same process
-// sees its own pid as live, and an abrupt exit can still remove them.
+// sees its own pid as live.
 std::vector<std::string>& HeldFiles() {
   static std::vector<std::string> held;
   return held;
@@ -195,9 +195,4 @@ PortLock::~PortLock() {
     RemoveOurs(file);
     held.erase(std::remove(held.begin(), held.end(), file), held.end());
   }
-}
-
-void ReleaseAllPortLocks() {
-  for (const std::string& file : HeldFiles()) RemoveOurs(file);
-  HeldFiles().clear();
 }

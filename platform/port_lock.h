@@ -59,8 +59,3 @@ class PortLock {
   PortLock() = default;
   std::vector<std::string> files;
 };
-
-// Removes every lock file this process holds, for an exit that does not
-// unwind (std::_Exit after an interrupt). The PortLock objects stay behind
-// empty-handed.
-void ReleaseAllPortLocks();

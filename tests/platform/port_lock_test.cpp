@@ -236,19 +236,4 @@ TEST(PortLock, AFileThatNoLongerNamesUsIsLeftAlone) {
   EXPECT_EQ(ReadAll(file), Padded(sleeper.Pid()));
 }
 
-TEST(PortLock, ReleaseAllRemovesWhatAnAbruptExitWouldLeave) {
-  LockDirs dirs;
-  SystemError error;
-  std::optional<PortHolder> holder;
-  auto one = PortLock::Acquire("/dev/ttyUSB3", dirs.Places(), error, holder);
-  auto two = PortLock::Acquire("/dev/ttyUSB4", dirs.Places({"b"}), error, holder);
-  ASSERT_NE(one, nullptr);
-  ASSERT_NE(two, nullptr);
-  ReleaseAllPortLocks();
-  EXPECT_FALSE(fs::exists(dirs.Dir("a") / "LCK..ttyUSB3"));
-  EXPECT_FALSE(fs::exists(dirs.Dir("b") / "LCK..ttyUSB4"));
-  // The port is free again, also while the old objects still exist.
-  EXPECT_NE(PortLock::Acquire("/dev/ttyUSB3", dirs.Places(), error, holder), nullptr);
-}
-
 }  // namespace
