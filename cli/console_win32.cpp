@@ -11,8 +11,8 @@
 #include "cli/console.h"
 #include "link/clock.h"
 #include "platform/win32/utf8.h"
-#include "platform/win32/win32_sleep.h"
 #include "platform/win32/win32_serial_backend.h"
+#include "platform/win32/win32_waiter.h"
 
 namespace {
 
@@ -77,7 +77,6 @@ void Prepare() {
   ::SetConsoleOutputCP(CP_UTF8);
   // The default 15.6 ms timer would stretch every short wait of the protocol.
   if (::timeBeginPeriod(1) == TIMERR_NOERROR) std::atexit(EndTimerPeriod);
-  SetSystemSleep(Win32SleepUs);
   runEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atexit([] {
     if (runEnded) ::SetEvent(runEnded);
@@ -117,7 +116,10 @@ void SetVariable(const std::string& name, const std::string& value) {
   ::SetEnvironmentVariableW(Utf8ToWide(name).c_str(), Utf8ToWide(value).c_str());
 }
 
-std::unique_ptr<SerialBackend> SystemBackend() { return std::make_unique<Win32SerialBackend>(); }
+std::unique_ptr<SerialBackend> SystemBackend() {
+  static Win32Waiter waiter;
+  return std::make_unique<Win32SerialBackend>(waiter);
+}
 
 // The standard waiter until this side has a waiter of its own.
 Waiter& RunWaiter() { return CurrentWaiter(); }

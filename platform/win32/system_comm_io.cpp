@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/win32/comm_io.h"
 
+#include "platform/win32/win32_waiter.h"
+
 namespace {
 
 class SystemComm final : public CommIo {
  public:
+  explicit SystemComm(Win32Waiter& waiter) : waiter(waiter) {}
+
   HANDLE Open(const std::wstring& path) override {
     return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   }
   BOOL Close(HANDLE handle) override { return ::CloseHandle(handle); }
   BOOL SetupComm(HANDLE handle, DWORD input, DWORD output) override {
@@ -38,20 +42,48 @@ class SystemComm final : public CommIo {
   BOOL EscapeCommFunction(HANDLE handle, DWORD function) override {
     return ::EscapeCommFunction(handle, function);
   }
-  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD& moved) override {
-    moved = 0;
-    return ::ReadFile(handle, buffer, count, &moved, nullptr);
+  HANDLE NewEvent() override { return ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD& moved, OVERLAPPED& transfer) override {
+    return Started(handle, ::ReadFile(handle, buffer, count, nullptr, Fresh(transfer)), transfer, moved);
   }
-  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved) override {
+  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved, OVERLAPPED& transfer) override {
+    return Started(handle, ::WriteFile(handle, buffer, count, nullptr, Fresh(transfer)), transfer, moved);
+  }
+  WaitEnd AwaitTransfer(HANDLE, OVERLAPPED& transfer) override {
+    return waiter.WaitFor(transfer.hEvent, UINT64_MAX);
+  }
+  BOOL TransferResult(HANDLE handle, OVERLAPPED& transfer, DWORD& moved) override {
     moved = 0;
-    return ::WriteFile(handle, buffer, count, &moved, nullptr);
+    return ::GetOverlappedResult(handle, &transfer, &moved, FALSE);
+  }
+  BOOL CancelTransfer(HANDLE handle, OVERLAPPED& transfer, DWORD& moved) override {
+    moved = 0;
+    // ERROR_NOT_FOUND: done meanwhile; the result below tells either way.
+    static_cast<void>(::CancelIoEx(handle, &transfer));
+    if (::GetOverlappedResult(handle, &transfer, &moved, TRUE)) return TRUE;
+    return ::GetLastError() == ERROR_OPERATION_ABORTED;
   }
   DWORD LastError() override { return ::GetLastError(); }
+
+ private:
+  // The same OVERLAPPED serves every transfer of a device, one at a time.
+  static OVERLAPPED* Fresh(OVERLAPPED& transfer) {
+    const HANDLE event = transfer.hEvent;
+    transfer = OVERLAPPED{};
+    transfer.hEvent = event;
+    return &transfer;
+  }
+  // The count of an overlapped transfer is only in its OVERLAPPED (the
+  // call's own count may be wrong for one): read without waiting.
+  static BOOL Started(HANDLE handle, BOOL done, OVERLAPPED& transfer, DWORD& moved) {
+    moved = 0;
+    if (!done) return FALSE;
+    return ::GetOverlappedResult(handle, &transfer, &moved, FALSE);
+  }
+
+  Win32Waiter& waiter;
 };
 
 }  // namespace
 
-CommIo& SystemCommIo() {
-  static SystemComm comm;
-  return comm;
-}
+std::unique_ptr<CommIo> MakeSystemCommIo(Win32Waiter& waiter) { return std::make_unique<SystemComm>(waiter); }

@@ -4,7 +4,8 @@
 #include "platform/win32/utf8.h"
 #include "platform/win32/win32_serial_device.h"
 
-Win32SerialBackend::Win32SerialBackend() : Win32SerialBackend(SystemCommIo(), SystemEnvironment()) {}
+Win32SerialBackend::Win32SerialBackend(Win32Waiter& waiter)
+    : owned(MakeSystemCommIo(waiter)), io(*owned), env(SystemEnvironment()) {}
 
 Win32SerialBackend::Win32SerialBackend(CommIo& io, EnvLookup env) : io(io), env(std::move(env)) {}
 

@@ -12,7 +12,8 @@
 // device paths (\\.\COM12, //./COM12) open by their own names.
 class Win32SerialBackend final : public SerialBackend {
  public:
-  Win32SerialBackend();
+  // The system's ports, whose transfers wait through `waiter` (not owned).
+  explicit Win32SerialBackend(Win32Waiter& waiter);
   Win32SerialBackend(CommIo& io, EnvLookup env);
 
   // Null with the GetLastError() value of the failed open:
@@ -21,6 +22,7 @@ class Win32SerialBackend final : public SerialBackend {
   std::unique_ptr<SerialDevice> Open(const std::string& name, SystemError& error) override;
 
  private:
+  std::unique_ptr<CommIo> owned;
   CommIo& io;
   EnvLookup env;
 };

@@ -8,40 +8,6 @@
 
 namespace {
 
-constexpr uint64_t kUsPerMs = 1000;
-// How early a driver's total time-out may end a piece that brought bytes:
-// Wine counts it on a tick that moves every 16 ms, Windows' timer is as
-// coarse. A piece that ended earlier than that ended by the interval rule.
-constexpr uint64_t kDriverTimerSlackUs = 16 * kUsPerMs;
-
-// Milliseconds from `nowUs` to `untilUs`, rounded up, at least 1.
-DWORD MsUntil(uint64_t nowUs, uint64_t untilUs) {
-  if (untilUs <= nowUs) return 1;
-  return static_cast<DWORD>(std::min<uint64_t>((untilUs - nowUs + kUsPerMs - 1) / kUsPerMs, MAXDWORD - 1));
-}
-
-// The longest a piece may block: one idle slice, 0 (no limit) without a hook.
-DWORD SliceLimitMs() { return IdleSliceMs() == kNoIdleSliceMs ? 0 : IdleSliceMs(); }
-
-// The shorter of two piece limits, 0 meaning none.
-DWORD Shorter(DWORD a, DWORD b) {
-  if (a == 0) return b;
-  if (b == 0) return a;
-  return std::min(a, b);
-}
-
-// The total limit of the next piece, which may last `neededMs` at most (0:
-// no limit), when the driver holds `multiplier` and `constant`. What it holds
-// serves as long as it is no longer than needed and not much shorter (a short
-// leftover would make every later piece short): the pieces of a download
-// then keep one setting.
-DWORD PieceMs(DWORD multiplier, DWORD constant, DWORD neededMs) {
-  if (neededMs == 0) return 0;
-  const DWORD held = multiplier == 0 ? constant : 0;
-  if (held != 0 && held <= neededMs && held >= neededMs / 2) return held;
-  return neededMs;
-}
-
 BYTE ParityCode(Parity parity) {
   switch (parity) {
     case Parity::Odd: return ODDPARITY;
@@ -100,12 +66,14 @@ std::unique_ptr<Win32SerialDevice> Win32SerialDevice::Open(CommIo& io, const std
   // lines (a pty under Wine refuses), so a refusal is no failure.
   static_cast<void>(io.EscapeCommFunction(handle, SETDTR));
   static_cast<void>(io.EscapeCommFunction(handle, SETRTS));
+  const HANDLE event = io.NewEvent();
+  if (event == nullptr) return giveUp(io.LastError());
   error = {};
   return std::unique_ptr<Win32SerialDevice>(
-      new Win32SerialDevice(io, handle, original, originalTimeouts));
+      new Win32SerialDevice(io, handle, event, original, originalTimeouts));
 }
 
-Win32SerialDevice::Win32SerialDevice(CommIo& io, HANDLE handle, const DCB& original,
+Win32SerialDevice::Win32SerialDevice(CommIo& io, HANDLE handle, HANDLE event, const DCB& original,
                                      const COMMTIMEOUTS& originalTimeouts)
     : io(io),
       handle(handle),
@@ -113,7 +81,9 @@ Win32SerialDevice::Win32SerialDevice(CommIo& io, HANDLE handle, const DCB& origi
       originalTimeouts(originalTimeouts),
       current(originalTimeouts),
       driver(originalTimeouts),
-      baudRate(original.BaudRate) {}
+      baudRate(original.BaudRate) {
+  transfer.hEvent = event;
+}
 
 Win32SerialDevice::~Win32SerialDevice() {
   // The transmit queue is not purged: everything the link sent has left
@@ -123,6 +93,7 @@ Win32SerialDevice::~Win32SerialDevice() {
   static_cast<void>(io.SetCommState(handle, original));
   static_cast<void>(io.SetCommTimeouts(handle, originalTimeouts));
   static_cast<void>(io.Close(handle));
+  static_cast<void>(io.Close(transfer.hEvent));
 }
 
 bool Win32SerialDevice::Fail() { return FailWith(io.LastError()); }
@@ -195,7 +166,7 @@ bool Win32SerialDevice::GetTimeouts(Timeouts& result) {
   return true;
 }
 
-// Kept for the pieces of the next transfers, which the driver ends by them.
+// Given to the driver by the next transfer that needs them.
 bool Win32SerialDevice::SetTimeouts(const Timeouts& value) {
   current.ReadIntervalTimeout = value.readInterval;
   current.ReadTotalTimeoutMultiplier = value.readTotalMultiplier;
@@ -217,104 +188,66 @@ bool Win32SerialDevice::Drive(const COMMTIMEOUTS& wanted) {
   return true;
 }
 
+bool Win32SerialDevice::Finish(BOOL done, DWORD& moved) {
+  if (done) return true;
+  DWORD error = io.LastError();
+  if (error == ERROR_IO_PENDING) {
+    if (io.AwaitTransfer(handle, transfer) == WaitEnd::Stop) {
+      // What moved until the driver gave the transfer back is counted; the
+      // link sees the stop and goes no further.
+      if (io.CancelTransfer(handle, transfer, moved)) return true;
+      return Fail();
+    }
+    if (io.TransferResult(handle, transfer, moved)) return true;
+    error = io.LastError();
+  }
+  // Wine fails a read that its total time-out ended with nothing with
+  // ERROR_TIMEOUT, where Windows reports success and no bytes.
+  if (error == ERROR_TIMEOUT) return true;
+  return FailWith(error);
+}
+
 // Returns when `count` bytes have come or the link's read time-outs have
-// passed; a short read is no failure. Each piece is a ReadFile that the
-// driver ends at the piece's total limit or by the link's interval; a piece
-// that brought bytes but ran to its limit did not end the interval, so the
-// silence after it is counted from its end (a short answer may then end up
-// to one interval later than the interval alone would end it, never
-// earlier; a whole one ends when its last byte comes).
+// passed, as the driver counts them: one transfer under the link's own
+// time-outs. A short read is no failure.
 bool Win32SerialDevice::Read(uint8_t* buffer, size_t count, size_t& got) {
   got = 0;
   if (count == 0) return true;
-  const COMMTIMEOUTS& t = current;
-  const DWORD wanted = static_cast<DWORD>(count);
+  DWORD wanted = static_cast<DWORD>(std::min<size_t>(count, MAXDWORD));
+  if (current.ReadIntervalTimeout == MAXDWORD && current.ReadTotalTimeoutMultiplier == 0 &&
+      current.ReadTotalTimeoutConstant == 0) {
+    // What is there, at once: Wine keeps an overlapped read under these
+    // time-outs waiting for a byte, so only what has come is asked for.
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!io.ClearCommError(handle, errors, status)) return Fail();
+    wanted = std::min(wanted, status.cbInQue);
+    if (wanted == 0) return true;
+  }
+  if (!Drive(current)) return false;
   DWORD moved = 0;
-  if (t.ReadIntervalTimeout == MAXDWORD) {
-    // Returns at once with what is there: one piece, the link's own rules.
-    COMMTIMEOUTS piece = driver;
-    piece.ReadIntervalTimeout = t.ReadIntervalTimeout;
-    piece.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
-    piece.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
-    if (!Drive(piece)) return false;
-    const BOOL ok = io.ReadFile(handle, buffer, wanted, moved);
-    got = moved;
-    return ok ? true : Fail();
-  }
-  uint32_t limitMs = 0;
-  const bool limited = TotalLimit(t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count, limitMs);
-  const uint64_t deadlineUs = NowUs() + uint64_t{limitMs} * kUsPerMs;
-  const uint64_t intervalUs = uint64_t{t.ReadIntervalTimeout} * kUsPerMs;
-  uint64_t quietSinceUs = 0;  // end of the latest piece that brought bytes
-  DWORD have = 0;
-  for (;;) {
-    const uint64_t now = NowUs();
-    DWORD needed = SliceLimitMs();
-    if (limited) needed = Shorter(needed, MsUntil(now, deadlineUs));
-    if (have > 0 && intervalUs != 0) needed = Shorter(needed, MsUntil(now, quietSinceUs + intervalUs));
-    COMMTIMEOUTS piece = driver;
-    piece.ReadIntervalTimeout = t.ReadIntervalTimeout;
-    piece.ReadTotalTimeoutMultiplier = 0;
-    piece.ReadTotalTimeoutConstant =
-        PieceMs(driver.ReadTotalTimeoutMultiplier, driver.ReadTotalTimeoutConstant, needed);
-    if (!Drive(piece)) return false;
-    const BOOL ok = io.ReadFile(handle, buffer + have, wanted - have, moved);
-    have += std::min(moved, wanted - have);
-    got = have;
-    if (!ok) return Fail();
-    const uint64_t end = NowUs();
-    if (have == wanted || (limited && end >= deadlineUs)) return true;
-    // No limit of its own: only the interval rule ends such a piece.
-    if (piece.ReadTotalTimeoutConstant == 0) return true;
-    const uint64_t pieceUs = uint64_t{piece.ReadTotalTimeoutConstant} * kUsPerMs;
-    if (moved > 0) {
-      if (intervalUs != 0 && end - now + kDriverTimerSlackUs < pieceUs) return true;
-      quietSinceUs = end;
-    } else if (have > 0 && intervalUs != 0 && end - quietSinceUs >= intervalUs) {
-      return true;
-    }
-    RunIdleHook();
-  }
+  const bool ok = Finish(io.ReadFile(handle, buffer, wanted, moved, transfer), moved);
+  got = std::min(moved, wanted);
+  return ok;
 }
 
-bool Win32SerialDevice::WritePieces(const uint8_t* buffer, DWORD count, bool limited, uint64_t deadlineUs,
-                                    DWORD& sent) {
-  sent = 0;
-  for (;;) {
-    const uint64_t now = NowUs();
-    DWORD needed = SliceLimitMs();
-    if (limited) needed = Shorter(needed, MsUntil(now, deadlineUs));
-    COMMTIMEOUTS piece = driver;
-    piece.WriteTotalTimeoutMultiplier = 0;
-    piece.WriteTotalTimeoutConstant =
-        PieceMs(driver.WriteTotalTimeoutMultiplier, driver.WriteTotalTimeoutConstant, needed);
-    if (!Drive(piece)) return false;
-    DWORD moved = 0;
-    const BOOL ok = io.WriteFile(handle, buffer + sent, count - sent, moved);
-    sent += std::min(moved, count - sent);
-    if (!ok) return Fail();
-    if (sent == count || piece.WriteTotalTimeoutConstant == 0) return true;
-    if (limited && NowUs() >= deadlineUs) return true;
-    RunIdleHook();
-  }
-}
-
-// Passes the bytes to the driver, piece by piece, then waits for its output
-// queue to empty: a discard of that queue right after (as the link does
-// after every acknowledgement) would otherwise destroy them. Limited by the
-// write time-out over both phases; on time-out `written` counts the bytes
-// that did leave and the call succeeds.
+// Passes the bytes to the driver, then waits for its output queue to empty:
+// a discard of that queue right after (as the link does after every
+// acknowledgement) would otherwise destroy them. Limited by the write
+// time-out over both phases; on time-out `written` counts the bytes that did
+// leave and the call succeeds.
 bool Win32SerialDevice::Write(const uint8_t* buffer, size_t count, size_t& written) {
   written = 0;
   if (count == 0) return true;
-  const COMMTIMEOUTS& t = current;
+  const DWORD wanted = static_cast<DWORD>(std::min<size_t>(count, MAXDWORD));
   uint32_t limitMs = 0;
   const bool limited =
-      TotalLimit(t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant, count, limitMs);
+      TotalLimit(current.WriteTotalTimeoutMultiplier, current.WriteTotalTimeoutConstant, wanted, limitMs);
   const uint32_t start = NowMs();
-  const uint64_t deadlineUs = NowUs() + uint64_t{limitMs} * kUsPerMs;
+  if (!Drive(current)) return false;
   DWORD sent = 0;
-  if (!WritePieces(buffer, static_cast<DWORD>(count), limited, deadlineUs, sent)) return false;
+  if (!Finish(io.WriteFile(handle, buffer, wanted, sent, transfer), sent)) return false;
+  sent = std::min(sent, wanted);
   DWORD queued = 0;
   if (!AwaitDrain(start, limited, limitMs, queued)) return false;
   written = sent - std::min(sent, queued);

@@ -11,13 +11,12 @@
 // A serial device on the Win32 communications API, with the semantics the
 // camera link was written for: exclusive use, binary 8N1, reads bounded by
 // the driver's interval and total time-outs, and writes that return only once
-// the bytes have left the driver's queue. Transfers are synchronous and cut
-// into pieces no longer than the idle hook's slice by the driver's own
-// time-outs, with the hook run between them, so a window stays painted
-// however long the camera takes; without a hook a transfer is one piece.
-// The link's time-outs are kept here and kept by the pieces: the driver is
-// given a piece's time-outs only when they differ from what it holds (under
-// Wine each change is a trip to its server).
+// the bytes have left the driver's queue. Each transfer is one overlapped
+// request under the link's own time-outs, which the driver keeps; it is
+// waited for together with the program's wake-up (CommIo::AwaitTransfer),
+// and a stop cancels it. The driver is given the link's time-outs only when
+// they differ from what it holds (under Wine each change is a trip to its
+// server).
 class Win32SerialDevice final : public SerialDevice {
  public:
   // The camera's own rate for speed code 4: it is asked for 57600 bit/s, and
@@ -48,13 +47,15 @@ class Win32SerialDevice final : public SerialDevice {
   SystemError LastError() const override { return lastError; }
 
  private:
-  Win32SerialDevice(CommIo& io, HANDLE handle, const DCB& original,
+  Win32SerialDevice(CommIo& io, HANDLE handle, HANDLE event, const DCB& original,
                     const COMMTIMEOUTS& originalTimeouts);
   bool Fail();
   bool FailWith(DWORD error);
   // Gives the driver `wanted` unless it holds that already.
   bool Drive(const COMMTIMEOUTS& wanted);
-  bool WritePieces(const uint8_t* buffer, DWORD count, bool limited, uint64_t deadlineUs, DWORD& sent);
+  // Ends a transfer that ReadFile or WriteFile answered `done` for: waits
+  // while it is under way, cancels it on a stop; `moved` is what moved.
+  bool Finish(BOOL done, DWORD& moved);
   // Sleeps while the output queue empties, at most until `limitMs` after
   // `startMs` when `limited`; `queued` is what is left when it returns.
   bool AwaitDrain(uint32_t startMs, bool limited, uint32_t limitMs, DWORD& queued);
@@ -65,8 +66,10 @@ class Win32SerialDevice final : public SerialDevice {
   COMMTIMEOUTS originalTimeouts;
   // The link's time-outs, as it set them.
   COMMTIMEOUTS current;
-  // What the driver holds: the time-outs of the latest piece.
+  // What the driver holds.
   COMMTIMEOUTS driver;
+  // The one transfer under way at a time, with its event.
+  OVERLAPPED transfer{};
   uint32_t baudRate;
   SystemError lastError;
 };

@@ -11,10 +11,10 @@
 #include "link/clock.h"
 #include "platform/com_port_names.h"
 #include "platform/win32/utf8.h"
-#include "platform/win32/win32_sleep.h"
 #include "platform/system_history_store.h"
 #include "platform/system_language.h"
 #include "res/catalogue.h"
+#include "shell/win32/painting_waiter.h"
 #include "shell/win32/system_serial_backend.h"
 #include "workflow/update_history.h"
 
@@ -51,13 +51,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   res::UseLanguage(res::ChooseLanguage(SystemLanguagePreferences(), res::BuiltInCatalogues()));
   // The default 15.6 ms timer would stretch every short wait of the protocol.
   const bool finerTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
-  SetSystemSleep(Win32SleepUs);
-  auto backend = MakeSystemSerialBackend();
+  // Every wait of the link, on the line or on the clock, keeps the windows
+  // painted.
+  PaintingWaiter waiter;
+  SetSystemWaiter(&waiter);
+  auto backend = MakeSystemSerialBackend(waiter);
   // Every attempt is kept in the history before its outcome is shown. The
   // system's port list names no adapter's serial number.
   const std::unique_ptr<HistoryStore> store = MakeSystemHistoryStore();
   UpdateHistory history(*store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf, {}}, HistoryWarning);
   const int status = RunDesktopProgram(*backend, DescribeSystemComPort, &history);
+  SetSystemWaiter(nullptr);
   if (finerTimer) timeEndPeriod(1);
   return status;
 }

@@ -4,7 +4,9 @@
 #include "platform/win32/win32_port_list.h"
 #include "platform/win32/win32_serial_backend.h"
 
-std::unique_ptr<SerialBackend> MakeSystemSerialBackend() { return std::make_unique<Win32SerialBackend>(); }
+std::unique_ptr<SerialBackend> MakeSystemSerialBackend(Win32Waiter& waiter) {
+  return std::make_unique<Win32SerialBackend>(waiter);
+}
 
 std::string DescribeSystemComPort(int comNumber) {
   const std::string name = "COM" + std::to_string(comNumber);

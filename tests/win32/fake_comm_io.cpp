@@ -137,32 +137,65 @@ BOOL FakeCommIo::EscapeCommFunction(HANDLE, DWORD function) {
   return TRUE;
 }
 
-BOOL FakeCommIo::ReadFile(HANDLE, void* buffer, DWORD count, DWORD& moved) {
+HANDLE FakeCommIo::NewEvent() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x74)); }
+
+BOOL FakeCommIo::ReadFile(HANDLE, void* buffer, DWORD count, DWORD& moved, OVERLAPPED&) {
   moved = 0;
   if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
+  if (pending) std::abort();  // one transfer at a time
   ++reads;
-  const COMMTIMEOUTS& t = timeouts;
-  if (t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0) unlimitedRead = true;
-  longestReadLimitMs = std::max(longestReadLimitMs, t.ReadTotalTimeoutMultiplier * count + t.ReadTotalTimeoutConstant);
+  readTimeouts.push_back(timeouts);
   size_t arrived = 0;
-  const uint64_t endUs = ReadEndUs(clock.NowUs(), count, arrived);
+  read = Pending{static_cast<uint8_t*>(buffer), count, 0, false};
+  read.endUs = ReadEndUs(clock.NowUs(), count, arrived, read.byTotal);
   // A wait for ever: the device under test must never ask for one.
-  if (endUs == kNever) std::abort();
-  if (vanishUs < endUs) {
-    clock.AdvanceToUs(vanishUs);
-    return Refuse(ERROR_GEN_FAILURE);
+  if (read.endUs == kNever) std::abort();
+  if (read.endUs == clock.NowUs() && arrived == count) {
+    moved = TakeInput();
+    return TRUE;
   }
-  clock.AdvanceToUs(endUs);
-  auto* bytes = static_cast<uint8_t*>(buffer);
-  for (size_t i = 0; i < arrived; ++i) {
-    bytes[i] = input.front().value;
-    input.pop_front();
-  }
-  moved = static_cast<DWORD>(arrived);
+  pending = true;
+  return Refuse(ERROR_IO_PENDING);
+}
+
+WaitEnd FakeCommIo::AwaitTransfer(HANDLE, OVERLAPPED&) {
+  if (!pending) std::abort();
+  // A wake-up that is no stop leaves the transfer under way.
+  const uint64_t until = std::min(read.endUs, vanishUs);
+  while (clock.NowUs() < until)
+    if (clock.SleepLineUntil(until) == WaitEnd::Stop) return WaitEnd::Stop;
+  return WaitEnd::Ready;
+}
+
+BOOL FakeCommIo::TransferResult(HANDLE, OVERLAPPED&, DWORD& moved) {
+  moved = 0;
+  if (!pending) return TRUE;
+  pending = false;
+  if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
+  moved = TakeInput();
+  if (timeoutFails && read.byTotal && moved == 0) return Refuse(ERROR_TIMEOUT);
   return TRUE;
 }
 
-BOOL FakeCommIo::WriteFile(HANDLE, const void* buffer, DWORD count, DWORD& moved) {
+BOOL FakeCommIo::CancelTransfer(HANDLE, OVERLAPPED&, DWORD& moved) {
+  moved = 0;
+  if (!pending) return TRUE;
+  pending = false;
+  ++cancels;
+  moved = TakeInput();
+  return TRUE;
+}
+
+DWORD FakeCommIo::TakeInput() {
+  DWORD moved = 0;
+  while (moved < read.asked && !input.empty() && input.front().atUs <= clock.NowUs()) {
+    read.buffer[moved++] = input.front().value;
+    input.pop_front();
+  }
+  return moved;
+}
+
+BOOL FakeCommIo::WriteFile(HANDLE, const void* buffer, DWORD count, DWORD& moved, OVERLAPPED&) {
   moved = 0;
   if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
   Transmit();
@@ -176,23 +209,32 @@ BOOL FakeCommIo::WriteFile(HANDLE, const void* buffer, DWORD count, DWORD& moved
 // The driver's read rules: the total limit counts from the start, the
 // interval from each byte once the first has come; all asked for ends it.
 // A read without any limit on a silent line would never end.
-uint64_t FakeCommIo::ReadEndUs(uint64_t startUs, DWORD asked, size_t& count) const {
+uint64_t FakeCommIo::ReadEndUs(uint64_t startUs, DWORD asked, size_t& count, bool& byTotal) const {
   const COMMTIMEOUTS& t = timeouts;
   const bool totalLimited = t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0;
   const uint64_t deadline =
       totalLimited ? startUs + (uint64_t{t.ReadTotalTimeoutMultiplier} * asked + t.ReadTotalTimeoutConstant) * kUsPerMs
                    : kNever;
   const uint64_t intervalUs = uint64_t{t.ReadIntervalTimeout} * kUsPerMs;
+  // Whichever of the total limit and the interval after `last` comes first.
+  auto quietEnd = [&](uint64_t last) {
+    byTotal = deadline <= last + intervalUs;
+    return std::min(deadline, last + intervalUs);
+  };
   count = 0;
+  byTotal = true;
   uint64_t last = 0;
   for (const Byte& b : input) {
     const uint64_t at = std::max(b.atUs, startUs);
-    if (count > 0 && intervalUs != 0 && at > last + intervalUs) return std::min(deadline, last + intervalUs);
+    if (count > 0 && intervalUs != 0 && at > last + intervalUs) return quietEnd(last);
     if (at > deadline) return deadline;
     ++count;
     last = at;
-    if (count == asked) return at;
+    if (count == asked) {
+      byTotal = false;
+      return at;
+    }
   }
-  if (count > 0 && intervalUs != 0) return std::min(deadline, last + intervalUs);
+  if (count > 0 && intervalUs != 0) return quietEnd(last);
   return deadline;
 }

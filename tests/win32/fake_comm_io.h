@@ -14,8 +14,10 @@
 // keeps the driver's own rules: reads end by COMMTIMEOUTS (interval after the
 // first byte, total multiplier and constant), the output queue sends one byte
 // per 10 bit times at the set speed and PURGE_TXCLEAR throws away what has
-// not left, received bytes arrive at scripted moments. A read moves the clock
-// to its end by those rules; a write takes its bytes into the queue at once.
+// not left, received bytes arrive at scripted moments. A read that cannot be
+// done at once is under way until its end by those rules, and waiting for it
+// moves the clock there (or to a wake-up the clock has pending that stops
+// the run); a write takes its bytes into the queue at once.
 class FakeCommIo final : public CommIo {
  public:
   explicit FakeCommIo(VirtualClock& clock);
@@ -25,6 +27,9 @@ class FakeCommIo final : public CommIo {
   DWORD commStateError = 0;  // GetCommState fails with this (a missing device)
   bool modemLines = false;   // a pty under Wine has none: error 50
   bool stuck = false;        // output never leaves (flow control held)
+  // Wine's way: a read that its total time-out ended with nothing fails
+  // with ERROR_TIMEOUT (Windows reports success and no bytes).
+  bool timeoutFails = false;
   DCB initialDcb{};          // what GetCommState reads right after open
   COMMTIMEOUTS initialTimeouts{};
   // `bytes` arrive at `atUs`.
@@ -47,11 +52,10 @@ class FakeCommIo final : public CommIo {
   std::vector<DWORD> escapes;
   std::vector<DWORD> purges;
   std::vector<bool> breaks;
-  // Reads: how many, and the longest total limit one ran under; whether one
-  // ran under none.
+  // Reads: how many, and the driver's time-outs each one ran under.
   int reads = 0;
-  DWORD longestReadLimitMs = 0;
-  bool unlimitedRead = false;
+  std::vector<COMMTIMEOUTS> readTimeouts;
+  int cancels = 0;  // transfers cancelled while under way
   int timeoutSets = 0;  // SetCommTimeouts calls
   DWORD queueIn = 0, queueOut = 0;  // SetupComm
 
@@ -68,8 +72,12 @@ class FakeCommIo final : public CommIo {
   BOOL SetCommBreak(HANDLE handle) override;
   BOOL ClearCommBreak(HANDLE handle) override;
   BOOL EscapeCommFunction(HANDLE handle, DWORD function) override;
-  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD& moved) override;
-  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved) override;
+  HANDLE NewEvent() override;
+  BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD& moved, OVERLAPPED& transfer) override;
+  BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved, OVERLAPPED& transfer) override;
+  WaitEnd AwaitTransfer(HANDLE handle, OVERLAPPED& transfer) override;
+  BOOL TransferResult(HANDLE handle, OVERLAPPED& transfer, DWORD& moved) override;
+  BOOL CancelTransfer(HANDLE handle, OVERLAPPED& transfer, DWORD& moved) override;
   DWORD LastError() override { return lastError; }
 
  private:
@@ -81,10 +89,22 @@ class FakeCommIo final : public CommIo {
   // Moves the output queue on to the clock's present.
   void Transmit();
   uint64_t ByteUs() const;
-  // When a read of `asked` bytes from `startUs` ends, and how many bytes it
-  // then has.
-  uint64_t ReadEndUs(uint64_t startUs, DWORD asked, size_t& count) const;
+  // When a read of `asked` bytes from `startUs` ends, how many bytes it
+  // then has, and whether its total limit ended it.
+  uint64_t ReadEndUs(uint64_t startUs, DWORD asked, size_t& count, bool& byTotal) const;
   BOOL Refuse(DWORD error);
+  // Hands the read under way the bytes that came by now.
+  DWORD TakeInput();
+
+  // The read under way.
+  struct Pending {
+    uint8_t* buffer = nullptr;
+    DWORD asked = 0;
+    uint64_t endUs = 0;
+    bool byTotal = false;  // ends by its total limit
+  };
+  bool pending = false;
+  Pending read;
 
   VirtualClock& clock;
   DWORD lastError = 0;

@@ -7,11 +7,14 @@
 
 #include "platform/port_problem.h"
 #include "platform/win32/win32_serial_backend.h"
+#include "platform/win32/win32_waiter.h"
 
 namespace {
 
 TEST(RealWin32Port, PortsWithoutADeviceAreNoDevice) {
-  Win32SerialBackend backend(SystemCommIo(), [](const std::string&) { return std::nullopt; });
+  Win32Waiter waiter;
+  const std::unique_ptr<CommIo> io = MakeSystemCommIo(waiter);
+  Win32SerialBackend backend(*io, [](const std::string&) { return std::nullopt; });
   // COM9: mapped to a missing path by the test script (or not mapped at
   // all); COM42: never mapped.
   for (const char* name : {"COM9", "COM42", "\\\\.\\COM43"}) {

@@ -17,17 +17,8 @@ namespace {
 
 constexpr uint64_t kUsPerMs = 1000;
 
-int idleRuns = 0;
-void CountIdle() { ++idleRuns; }
-
 class Win32DeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    idleRuns = 0;
-    SetIdleHook(CountIdle);
-  }
-  void TearDown() override { SetIdleHook(nullptr); }
-
   std::unique_ptr<Win32SerialDevice> OpenDevice() {
     SystemError error = SystemError::Windows(ERROR_INVALID_DATA);  // anything but none
     auto device = Win32SerialDevice::Open(io, L"\\\\.\\COM1", error);
@@ -160,41 +151,6 @@ TEST_F(Win32DeviceTest, TimeoutsComeBackAsTheLinkSetThem) {
   }
 }
 
-// The hooks a front end installs: none, a terminal's, a window's.
-struct HookCase {
-  const char* name;
-  bool hook;
-  uint32_t sliceMs;
-};
-const HookCase kHooks[] = {
-    {"no hook", false, 0},
-    {"a terminal's hook", true, 100},
-    {"a window's hook", true, kIdleSliceMs},
-};
-
-// A fresh line and device under hook `h`, with the link's reply time-outs
-// (interval 30 ms, 300 ms in all).
-struct OpenLine {
-  std::unique_ptr<FakeCommIo> line;
-  std::unique_ptr<Win32SerialDevice> port;
-};
-
-OpenLine OpenUnder(VirtualClock& clock, const HookCase& h) {
-  SetIdleHook(h.hook ? CountIdle : nullptr, h.sliceMs);
-  idleRuns = 0;
-  OpenLine open{std::make_unique<FakeCommIo>(clock), nullptr};
-  SystemError error;
-  open.port = Win32SerialDevice::Open(*open.line, L"\\\\.\\COM1", error);
-  Timeouts t;
-  t.readInterval = 30;
-  t.readTotalConstant = 300;
-  t.writeTotalMultiplier = 50;
-  if (open.port) {
-    EXPECT_TRUE(open.port->SetTimeouts(t));
-  }
-  return open;
-}
-
 struct ReadCase {
   const char* name;
   size_t asked;
@@ -207,17 +163,23 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class Win32ReadTest : public Win32DeviceTest, public ::testing::WithParamInterface<ReadCase> {};
 
-// Every piece is at most one slice, yet the read ends as the link's rules
-// say: a piece that ran to its limit while bytes came does not end it, and
-// where bytes came up to a piece's end the interval is counted from there,
-// so a short answer may end up to one interval late, never early.
-TEST_P(Win32ReadTest, EndsByTheIntervalAndTotalRulesWhateverTheSlice) {
+// One request under the link's own time-outs, which the driver keeps: the
+// read ends exactly when the rules say, on Windows' terms and on Wine's
+// (whose total time-out fails the request where Windows reports the short
+// count).
+TEST_P(Win32ReadTest, EndsExactlyByTheIntervalAndTotalRules) {
   const ReadCase& c = GetParam();
-  for (const HookCase& h : kHooks) {
-    SCOPED_TRACE(h.name);
-    auto [owned, port] = OpenUnder(clock, h);
+  for (const bool wine : {false, true}) {
+    SCOPED_TRACE(wine ? "Wine" : "Windows");
+    FakeCommIo line(clock);
+    line.timeoutFails = wine;
+    SystemError error;
+    auto port = Win32SerialDevice::Open(line, L"\\\\.\\COM1", error);
     ASSERT_NE(port, nullptr);
-    FakeCommIo& line = *owned;
+    Timeouts t;
+    t.readInterval = 30;
+    t.readTotalConstant = 300;
+    ASSERT_TRUE(port->SetTimeouts(t));
     const uint64_t start = clock.NowUs();
     for (size_t i = 0; i < c.arriving; ++i)
       line.Arrive(start + (10 + i) * kUsPerMs, std::vector<uint8_t>{static_cast<uint8_t>(0x40 + i)});
@@ -225,98 +187,115 @@ TEST_P(Win32ReadTest, EndsByTheIntervalAndTotalRulesWhateverTheSlice) {
     size_t got = 99;
     ASSERT_TRUE(port->Read(buffer.data(), buffer.size(), got));
     EXPECT_EQ(got, c.got);
-    const uint64_t tookMs = (clock.NowUs() - start) / kUsPerMs;
-    const bool lateAllowed = h.hook && c.got > 0 && c.got < c.asked;
-    EXPECT_GE(tookMs, c.endMs);
-    EXPECT_LE(tookMs, c.endMs + (lateAllowed ? 30u : 0u));
-    for (size_t i = 0; i < got; ++i) EXPECT_EQ(buffer[i], 0x40 + i);
-    EXPECT_FALSE(line.unlimitedRead);
-    if (h.hook) {
-      EXPECT_LE(line.longestReadLimitMs, h.sliceMs) << "no read blocks longer than a slice";
-    }
+    EXPECT_EQ(clock.NowUs() - start, uint64_t{c.endMs} * kUsPerMs);
+    for (size_t i = 0; i < got; ++i) EXPECT_EQ(buffer[i], static_cast<uint8_t>(0x40 + i));
+    ASSERT_EQ(line.reads, 1) << "no slices";
+    EXPECT_EQ(line.readTimeouts[0].ReadIntervalTimeout, 30u);
+    EXPECT_EQ(line.readTimeouts[0].ReadTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(line.readTimeouts[0].ReadTotalTimeoutConstant, 300u);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, Win32ReadTest,
                          ::testing::Values(ReadCase{"AllArrive", 12, 12, 12, 21},
-                                           ReadCase{"LongerThanASlice", 80, 80, 80, 89},
+                                           ReadCase{"ALongAnswer", 257, 257, 257, 266},
                                            ReadCase{"ShortThenSilence", 12, 5, 5, 14 + 30},
-                                           ReadCase{"LongShortThenSilence", 90, 80, 80, 89 + 30},
+                                           ReadCase{"LongShortThenSilence", 290, 280, 280, 289 + 11},
                                            ReadCase{"Nothing", 12, 0, 0, 300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Win32DeviceTest, ALongReadRunsTheIdleHookEverySlice) {
+TEST_F(Win32DeviceTest, BytesThatAreThereAlreadyAreReadWithoutWaiting) {
   device = OpenDevice();
   ReadTimeouts(30, 300);
-  uint8_t buffer[4];
+  io.Arrive(clock.NowUs(), std::vector<uint8_t>{0x06, 0x07});
+  const uint64_t start = clock.NowUs();
+  uint8_t buffer[2];
   size_t got = 0;
   ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
-  EXPECT_EQ(idleRuns, static_cast<int>(300 / kIdleSliceMs) - 1);
+  EXPECT_EQ(got, 2u);
+  EXPECT_EQ(clock.NowUs(), start);
+  EXPECT_EQ(clock.Wakes(), 0);
 }
 
-// Each piece costs a trip to Wine's server: a transfer is cut into the
-// installed hook's slices, and is one piece without one.
-TEST_F(Win32DeviceTest, AReadIsCutIntoTheHooksSlicesOrIsOnePiece) {
-  const struct {
-    HookCase hook;
-    DWORD longestMs;
-    int reads;  // 300 ms of silence
-  } cases[] = {{kHooks[0], 300, 1}, {kHooks[1], 100, 3}, {kHooks[2], kIdleSliceMs, 300 / kIdleSliceMs}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.hook.name);
-    auto [owned, port] = OpenUnder(clock, c.hook);
-    ASSERT_NE(port, nullptr);
-    const FakeCommIo& line = *owned;
-    const uint64_t start = clock.NowUs();
-    uint8_t buffer[4];
-    size_t got = 9;
-    ASSERT_TRUE(port->Read(buffer, sizeof buffer, got));
-    EXPECT_EQ(got, 0u);
-    EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, 300u) << "the link's time-out still ends it";
-    EXPECT_EQ(line.longestReadLimitMs, c.longestMs);
-    EXPECT_EQ(line.reads, c.reads);
-    EXPECT_EQ(idleRuns, c.hook.hook ? c.reads - 1 : 0);
-  }
+// "What is there, at once": Wine would keep such a request waiting for a
+// byte, so only what has come is asked for, and nothing when nothing has.
+TEST_F(Win32DeviceTest, AReadOfWhatIsThereNeverWaits) {
+  device = OpenDevice();
+  Timeouts t;
+  t.readInterval = MAXDWORD;
+  ASSERT_TRUE(device->SetTimeouts(t));
+  uint8_t buffer[8];
+  size_t got = 9;
+  ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(io.reads, 0);
+  io.Arrive(clock.NowUs(), std::vector<uint8_t>{0x41, 0x42, 0x43});
+  ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(io.reads, 1);
+  EXPECT_EQ(buffer[2], 0x43);
 }
 
-// What a download does for every block: an 8-byte command, a one-byte
-// answer, 257 bytes, two one-byte answers, each read with its own time-out.
-// Under the front ends' hooks the pieces keep the driver's time-outs as they
-// are after the first block (without a hook each transfer is one piece with
-// its own limit).
-TEST_F(Win32DeviceTest, ADownloadSetsTheDriversTimeoutsOnlyAtTheStart) {
-  for (const HookCase& h : {kHooks[1], kHooks[2]}) {
-    SCOPED_TRACE(h.name);
-    auto [owned, port] = OpenUnder(clock, h);
-    ASSERT_NE(port, nullptr);
-    FakeCommIo& line = *owned;
-    LineSettings s;
-    s.baudRate = 57600;
-    ASSERT_TRUE(port->SetSettings(s));
-    const std::vector<uint8_t> command(8, 0x11), block(257, 0x22);
-    int setsAfterFirstBlock = 0;
-    for (int b = 0; b < 20; ++b) {
-      for (const auto& [bytes, answerMs] : {std::pair{&command, 1000u}, std::pair{&block, 3000u}}) {
-        Timeouts t;
-        t.writeTotalMultiplier = 50;
-        t.readInterval = 30;
-        t.readTotalConstant = answerMs;
-        ASSERT_TRUE(port->SetTimeouts(t));
-        size_t moved = 0;
-        ASSERT_TRUE(port->Write(bytes->data(), bytes->size(), moved));
-        ASSERT_EQ(moved, bytes->size());
-        for (int answer = 0; answer < (bytes == &block ? 2 : 1); ++answer) {
-          line.Arrive(clock.NowUs() + 2 * kUsPerMs, std::vector<uint8_t>{0x06});
-          uint8_t reply = 0;
-          ASSERT_TRUE(port->Read(&reply, 1, moved));
-          ASSERT_EQ(moved, 1u);
-        }
-      }
-      if (b == 0) setsAfterFirstBlock = line.timeoutSets;
-    }
-    EXPECT_LE(setsAfterFirstBlock, 3);
-    EXPECT_EQ(line.timeoutSets, setsAfterFirstBlock) << "no block after the first sets them again";
+// A stop ends the wait for the driver at once: the request is cancelled,
+// what came until then is counted, and the stop holds for the link.
+TEST_F(Win32DeviceTest, AStopCancelsTheReadUnderWay) {
+  struct StopAll : WaitHost {
+    bool Woken() override { return true; }
+  } stopAll;
+  clock.SetHost(&stopAll);
+  device = OpenDevice();
+  ReadTimeouts(0, 3000);
+  const uint64_t start = clock.NowUs();
+  io.Arrive(start + 10 * kUsPerMs, 2);
+  clock.WakeAtUs(start + 50 * kUsPerMs);
+  uint8_t buffer[8];
+  size_t got = 0;
+  ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
+  EXPECT_EQ(got, 2u);
+  EXPECT_EQ(clock.NowUs() - start, 50 * kUsPerMs);
+  EXPECT_EQ(io.cancels, 1);
+  EXPECT_TRUE(clock.Stopping());
+  clock.SetHost(nullptr);
+  clock.Resume();
+}
+
+// A wake-up that is no stop (a front end's own business) leaves the read
+// under way: it ends when the driver ends it.
+TEST_F(Win32DeviceTest, AWakeUpThatIsNoStopLeavesTheReadAlone) {
+  struct Carry : WaitHost {
+    bool Woken() override { return false; }
+  } carryOn;
+  clock.SetHost(&carryOn);
+  device = OpenDevice();
+  ReadTimeouts(30, 300);
+  const uint64_t start = clock.NowUs();
+  clock.WakeAtUs(start + 50 * kUsPerMs);
+  uint8_t buffer[8];
+  size_t got = 9;
+  ASSERT_TRUE(device->Read(buffer, sizeof buffer, got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(clock.NowUs() - start, 300 * kUsPerMs);
+  EXPECT_EQ(io.cancels, 0);
+  EXPECT_EQ(clock.Wakes(), 1);
+  clock.SetHost(nullptr);
+}
+
+// The driver is given the link's time-outs before the transfer they are
+// for, and not again while they stay.
+TEST_F(Win32DeviceTest, TheDriverHoldsTheLinksTimeoutsForEachTransfer) {
+  device = OpenDevice();
+  const int before = io.timeoutSets;
+  for (const uint32_t constant : {1000u, 1000u, 3000u, 1000u}) {
+    ReadTimeouts(30, constant);
+    io.Arrive(clock.NowUs() + 2 * kUsPerMs, std::vector<uint8_t>{0x06});
+    uint8_t reply = 0;
+    size_t got = 0;
+    ASSERT_TRUE(device->Read(&reply, 1, got));
+    ASSERT_EQ(got, 1u);
+    EXPECT_EQ(io.readTimeouts.back().ReadTotalTimeoutConstant, constant);
+    EXPECT_EQ(io.readTimeouts.back().WriteTotalTimeoutMultiplier, 50u);
   }
+  EXPECT_EQ(io.timeoutSets - before, 3) << "the second 1000 ms read found them set";
 }
 
 TEST_F(Win32DeviceTest, AnAcknowledgementLeavesBeforeTheDiscardThatFollows) {
