@@ -41,9 +41,11 @@ class CommIo {
                                       OVERLAPPED& transfer) = 0;
   [[nodiscard]] virtual BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved,
                                        OVERLAPPED& transfer) = 0;
-  // Waits until the transfer under way is done (Ready) or the program's
-  // wake-up turned into a stop (Stop: the transfer is still under way).
-  [[nodiscard]] virtual WaitEnd AwaitTransfer(HANDLE handle, OVERLAPPED& transfer) = 0;
+  // Waits until the transfer under way is done (Ready), until NowUs()
+  // reaches `deadlineUs` (Deadline; UINT64_MAX: none) or until the program's
+  // wake-up turned into a stop (Stop); after Deadline and Stop the transfer
+  // is still under way.
+  [[nodiscard]] virtual WaitEnd AwaitTransfer(HANDLE handle, OVERLAPPED& transfer, uint64_t deadlineUs) = 0;
   // GetOverlappedResult of a transfer that is done.
   [[nodiscard]] virtual BOOL TransferResult(HANDLE handle, OVERLAPPED& transfer, DWORD& moved) = 0;
   // CancelIoEx, then waits until the driver has given the transfer back;

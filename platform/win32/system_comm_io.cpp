@@ -49,8 +49,8 @@ class SystemComm final : public CommIo {
   BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved, OVERLAPPED& transfer) override {
     return Started(handle, ::WriteFile(handle, buffer, count, nullptr, Fresh(transfer)), transfer, moved);
   }
-  WaitEnd AwaitTransfer(HANDLE, OVERLAPPED& transfer) override {
-    return waiter.WaitFor(transfer.hEvent, UINT64_MAX);
+  WaitEnd AwaitTransfer(HANDLE, OVERLAPPED& transfer, uint64_t deadlineUs) override {
+    return waiter.WaitFor(transfer.hEvent, deadlineUs);
   }
   BOOL TransferResult(HANDLE handle, OVERLAPPED& transfer, DWORD& moved) override {
     moved = 0;

@@ -176,7 +176,13 @@ bool Win32SerialDevice::SetTimeouts(const Timeouts& value) {
   return true;
 }
 
-bool Win32SerialDevice::Drive(const COMMTIMEOUTS& wanted) {
+// The write limit is kept by the wait for the write (Write), never by the
+// driver: under Wine 8 an overlapped write under a write time-out is a trip
+// to its server, 0.69 ms (median of 200 8-byte writes to a pty), without
+// one it is written at once, 0.25 ms; about three writes go out per block.
+bool Win32SerialDevice::Drive(COMMTIMEOUTS wanted) {
+  wanted.WriteTotalTimeoutMultiplier = 0;
+  wanted.WriteTotalTimeoutConstant = 0;
   if (wanted.ReadIntervalTimeout == driver.ReadIntervalTimeout &&
       wanted.ReadTotalTimeoutMultiplier == driver.ReadTotalTimeoutMultiplier &&
       wanted.ReadTotalTimeoutConstant == driver.ReadTotalTimeoutConstant &&
@@ -188,13 +194,13 @@ bool Win32SerialDevice::Drive(const COMMTIMEOUTS& wanted) {
   return true;
 }
 
-bool Win32SerialDevice::Finish(BOOL done, DWORD& moved) {
+bool Win32SerialDevice::Finish(BOOL done, uint64_t deadlineUs, DWORD& moved) {
   if (done) return true;
   DWORD error = io.LastError();
   if (error == ERROR_IO_PENDING) {
-    if (io.AwaitTransfer(handle, transfer) == WaitEnd::Stop) {
-      // What moved until the driver gave the transfer back is counted; the
-      // link sees the stop and goes no further.
+    if (io.AwaitTransfer(handle, transfer, deadlineUs) != WaitEnd::Ready) {
+      // What moved until the driver gave the transfer back is counted; after
+      // a stop the link sees it and goes no further.
       if (io.CancelTransfer(handle, transfer, moved)) return true;
       return Fail();
     }
@@ -226,7 +232,8 @@ bool Win32SerialDevice::Read(uint8_t* buffer, size_t count, size_t& got) {
   }
   if (!Drive(current)) return false;
   DWORD moved = 0;
-  const bool ok = Finish(io.ReadFile(handle, buffer, wanted, moved, transfer), moved);
+  // The driver's own time-outs end it.
+  const bool ok = Finish(io.ReadFile(handle, buffer, wanted, moved, transfer), UINT64_MAX, moved);
   got = std::min(moved, wanted);
   return ok;
 }
@@ -244,9 +251,10 @@ bool Win32SerialDevice::Write(const uint8_t* buffer, size_t count, size_t& writt
   const bool limited =
       TotalLimit(current.WriteTotalTimeoutMultiplier, current.WriteTotalTimeoutConstant, wanted, limitMs);
   const uint32_t start = NowMs();
+  const uint64_t deadlineUs = limited ? NowUs() + uint64_t{limitMs} * kClockUsPerMs : UINT64_MAX;
   if (!Drive(current)) return false;
   DWORD sent = 0;
-  if (!Finish(io.WriteFile(handle, buffer, wanted, sent, transfer), sent)) return false;
+  if (!Finish(io.WriteFile(handle, buffer, wanted, sent, transfer), deadlineUs, sent)) return false;
   sent = std::min(sent, wanted);
   DWORD queued = 0;
   if (!AwaitDrain(start, limited, limitMs, queued)) return false;

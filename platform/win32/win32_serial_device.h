@@ -12,9 +12,10 @@
 // camera link was written for: exclusive use, binary 8N1, reads bounded by
 // the driver's interval and total time-outs, and writes that return only once
 // the bytes have left the driver's queue. Each transfer is one overlapped
-// request under the link's own time-outs, which the driver keeps; it is
-// waited for together with the program's wake-up (CommIo::AwaitTransfer),
-// and a stop cancels it. The driver is given the link's time-outs only when
+// request; a read runs under the link's own read time-outs, which the driver
+// keeps, a write is cancelled at the link's write limit. Each is waited for
+// together with the program's wake-up (CommIo::AwaitTransfer), and a stop
+// cancels it. The driver is given the link's time-outs only when
 // they differ from what it holds (under Wine each change is a trip to its
 // server).
 class Win32SerialDevice final : public SerialDevice {
@@ -52,10 +53,11 @@ class Win32SerialDevice final : public SerialDevice {
   bool Fail();
   bool FailWith(DWORD error);
   // Gives the driver `wanted` unless it holds that already.
-  bool Drive(const COMMTIMEOUTS& wanted);
+  bool Drive(COMMTIMEOUTS wanted);
   // Ends a transfer that ReadFile or WriteFile answered `done` for: waits
-  // while it is under way, cancels it on a stop; `moved` is what moved.
-  bool Finish(BOOL done, DWORD& moved);
+  // while it is under way, cancels it at `deadlineUs` or on a stop; `moved`
+  // is what moved.
+  bool Finish(BOOL done, uint64_t deadlineUs, DWORD& moved);
   // Sleeps while the output queue empties, at most until `limitMs` after
   // `startMs` when `limited`; `queued` is what is left when it returns.
   bool AwaitDrain(uint32_t startMs, bool limited, uint32_t limitMs, DWORD& queued);

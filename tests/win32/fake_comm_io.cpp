@@ -158,12 +158,15 @@ BOOL FakeCommIo::ReadFile(HANDLE, void* buffer, DWORD count, DWORD& moved, OVERL
   return Refuse(ERROR_IO_PENDING);
 }
 
-WaitEnd FakeCommIo::AwaitTransfer(HANDLE, OVERLAPPED&) {
+WaitEnd FakeCommIo::AwaitTransfer(HANDLE, OVERLAPPED&, uint64_t deadlineUs) {
   if (!pending) std::abort();
+  const uint64_t until = std::min({read.endUs, vanishUs, deadlineUs});
+  // A wait for ever: the device under test must never ask for one.
+  if (until == kNever) std::abort();
   // A wake-up that is no stop leaves the transfer under way.
-  const uint64_t until = std::min(read.endUs, vanishUs);
   while (clock.NowUs() < until)
     if (clock.SleepLineUntil(until) == WaitEnd::Stop) return WaitEnd::Stop;
+  if (clock.NowUs() < std::min(read.endUs, vanishUs)) return WaitEnd::Deadline;
   return WaitEnd::Ready;
 }
 
@@ -172,6 +175,11 @@ BOOL FakeCommIo::TransferResult(HANDLE, OVERLAPPED&, DWORD& moved) {
   if (!pending) return TRUE;
   pending = false;
   if (clock.NowUs() >= vanishUs) return Refuse(ERROR_GEN_FAILURE);
+  if (read.buffer == nullptr) {
+    Transmit();
+    moved = read.asked;
+    return TRUE;
+  }
   moved = TakeInput();
   if (timeoutFails && read.byTotal && moved == 0) return Refuse(ERROR_TIMEOUT);
   return TRUE;
@@ -182,6 +190,13 @@ BOOL FakeCommIo::CancelTransfer(HANDLE, OVERLAPPED&, DWORD& moved) {
   if (!pending) return TRUE;
   pending = false;
   ++cancels;
+  if (read.buffer == nullptr) {
+    Transmit();
+    // What has not left goes with the request.
+    moved = static_cast<DWORD>(line.size() - read.sentBefore);
+    output.clear();
+    return TRUE;
+  }
   moved = TakeInput();
   return TRUE;
 }
@@ -202,6 +217,12 @@ BOOL FakeCommIo::WriteFile(HANDLE, const void* buffer, DWORD count, DWORD& moved
   if (output.empty()) nextLeaveUs = clock.NowUs() + ByteUs();
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   output.insert(output.end(), bytes, bytes + count);
+  if (writesPend && count > 0) {
+    if (pending) std::abort();  // one transfer at a time
+    read = Pending{nullptr, count, stuck ? kNever : nextLeaveUs + (output.size() - 1) * ByteUs(), false, line.size()};
+    pending = true;
+    return Refuse(ERROR_IO_PENDING);
+  }
   moved = count;
   return TRUE;
 }

@@ -30,6 +30,9 @@ class FakeCommIo final : public CommIo {
   // Wine's way: a read that its total time-out ended with nothing fails
   // with ERROR_TIMEOUT (Windows reports success and no bytes).
   bool timeoutFails = false;
+  // Windows' way: a write is under way until its last byte has left (Wine
+  // takes the bytes at once).
+  bool writesPend = false;
   DCB initialDcb{};          // what GetCommState reads right after open
   COMMTIMEOUTS initialTimeouts{};
   // `bytes` arrive at `atUs`.
@@ -75,7 +78,7 @@ class FakeCommIo final : public CommIo {
   HANDLE NewEvent() override;
   BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD& moved, OVERLAPPED& transfer) override;
   BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD& moved, OVERLAPPED& transfer) override;
-  WaitEnd AwaitTransfer(HANDLE handle, OVERLAPPED& transfer) override;
+  WaitEnd AwaitTransfer(HANDLE handle, OVERLAPPED& transfer, uint64_t deadlineUs) override;
   BOOL TransferResult(HANDLE handle, OVERLAPPED& transfer, DWORD& moved) override;
   BOOL CancelTransfer(HANDLE handle, OVERLAPPED& transfer, DWORD& moved) override;
   DWORD LastError() override { return lastError; }
@@ -96,12 +99,13 @@ class FakeCommIo final : public CommIo {
   // Hands the read under way the bytes that came by now.
   DWORD TakeInput();
 
-  // The read under way.
+  // The transfer under way.
   struct Pending {
-    uint8_t* buffer = nullptr;
+    uint8_t* buffer = nullptr;  // null: a write
     DWORD asked = 0;
     uint64_t endUs = 0;
-    bool byTotal = false;  // ends by its total limit
+    bool byTotal = false;  // a read its total limit ends
+    size_t sentBefore = 0; // a write: the line's bytes before it
   };
   bool pending = false;
   Pending read;

@@ -293,7 +293,7 @@ TEST_F(Win32DeviceTest, TheDriverHoldsTheLinksTimeoutsForEachTransfer) {
     ASSERT_TRUE(device->Read(&reply, 1, got));
     ASSERT_EQ(got, 1u);
     EXPECT_EQ(io.readTimeouts.back().ReadTotalTimeoutConstant, constant);
-    EXPECT_EQ(io.readTimeouts.back().WriteTotalTimeoutMultiplier, 50u);
+    EXPECT_EQ(io.readTimeouts.back().WriteTotalTimeoutMultiplier, 0u) << "the device keeps the write limit";
   }
   EXPECT_EQ(io.timeoutSets - before, 3) << "the second 1000 ms read found them set";
 }
@@ -315,16 +315,43 @@ TEST_F(Win32DeviceTest, AnAcknowledgementLeavesBeforeTheDiscardThatFollows) {
   EXPECT_EQ(io.LineBytes(), std::vector<uint8_t>({0xD1}));
 }
 
-TEST_F(Win32DeviceTest, AWriteHeldByTheLineGivesUpAtTheWriteTimeout) {
-  io.stuck = true;
-  device = OpenDevice();
-  ReadTimeouts(30, 300);  // writes: 50 ms per byte
-  const std::vector<uint8_t> block(8, 0x55);
-  const uint64_t start = clock.NowUs();
-  size_t written = 99;
-  ASSERT_TRUE(device->Write(block.data(), block.size(), written));
-  EXPECT_EQ(written, 0u);
-  EXPECT_EQ((clock.NowUs() - start) / kUsPerMs, 8u * 50);
+// Whether the driver takes the bytes at once (Wine) or holds the request
+// until they have left (Windows), and whether they leave at all.
+TEST_F(Win32DeviceTest, AWriteEndsWhenItsBytesHaveLeftOrAtTheWriteLimit) {
+  struct Case {
+    const char* name;
+    bool pends, stuck;
+    size_t written;
+    uint64_t tookUs;
+  };
+  const uint64_t byteUs = 1042;  // 10 bits at 9600 bit/s, rounded up
+  const Case cases[] = {
+      {"Wine", false, false, 8, 8 * byteUs},
+      {"Windows", true, false, 8, 8 * byteUs},
+      {"Wine, held by the line", false, true, 0, 8 * 50 * kUsPerMs},
+      {"Windows, held by the line", true, true, 0, 8 * 50 * kUsPerMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCommIo line(clock);
+    line.writesPend = c.pends;
+    line.stuck = c.stuck;
+    SystemError error;
+    auto port = Win32SerialDevice::Open(line, L"\\\\.\\COM1", error);
+    ASSERT_NE(port, nullptr);
+    Timeouts t;
+    t.writeTotalMultiplier = 50;
+    ASSERT_TRUE(port->SetTimeouts(t));
+    const std::vector<uint8_t> block(8, 0x55);
+    const uint64_t start = clock.NowUs();
+    size_t written = 99;
+    ASSERT_TRUE(port->Write(block.data(), block.size(), written));
+    EXPECT_EQ(written, c.written);
+    // The drain is looked at in whole milliseconds.
+    EXPECT_GE(clock.NowUs() - start, c.tookUs);
+    EXPECT_LT(clock.NowUs() - start, c.tookUs + kUsPerMs);
+    EXPECT_EQ(line.cancels, c.pends && c.stuck ? 1 : 0);
+  }
 }
 
 TEST_F(Win32DeviceTest, AVanishedDeviceFailsTheReadWithItsReason) {
