@@ -47,8 +47,4 @@ void SetVariable(const std::string& name, const std::string& value);
 // The system's serial ports.
 [[nodiscard]] std::unique_ptr<SerialBackend> SystemBackend();
 
-// Ends the program at once with `status` (Windows only, until its waits
-// unwind): output is flushed by the caller.
-[[noreturn]] void Exit(int status);
-
 }  // namespace console

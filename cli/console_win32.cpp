@@ -17,12 +17,15 @@
 namespace {
 
 std::atomic<uint32_t> interruptCount{0};
+// The run waiter's wake-up event, for the handler: it runs on a thread of
+// its own that the system starts, and reaches nothing else of the program.
+std::atomic<HANDLE> wakeEvent{nullptr};
 
 // A closing console window counts as a second press: a confirmed stop.
 constexpr uint32_t kCloseCountsAs = 2;
 // Windows ends the program soon after the close handler returns (about 5 s
-// after the window closed); until then the run may end the download and
-// send the camera its end command.
+// after the window closed); until then the run unwinds: the end command when
+// it is due, the line's settings restored, the lock and the history record.
 constexpr DWORD kCloseGraceMs = 4500;
 // How long a read broken by Ctrl+C waits for the handler (another thread)
 // to have counted the press.
@@ -30,16 +33,22 @@ constexpr uint32_t kHandlerLagMs = 200;
 
 HANDLE runEnded = nullptr;
 
+void Count(uint32_t presses) {
+  interruptCount.fetch_add(presses, std::memory_order_relaxed);
+  // A refused SetEvent leaves the wait to end by itself; nothing to do here.
+  if (const HANDLE wake = wakeEvent.load(std::memory_order_relaxed)) static_cast<void>(::SetEvent(wake));
+}
+
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      interruptCount.fetch_add(1, std::memory_order_relaxed);
+      Count(1);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      interruptCount.fetch_add(kCloseCountsAs, std::memory_order_relaxed);
+      Count(kCloseCountsAs);
       if (runEnded) ::WaitForSingleObject(runEnded, kCloseGraceMs);
       return TRUE;
     default:
@@ -83,7 +92,10 @@ void Prepare() {
   });
 }
 
-void CatchInterrupts() { ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void CatchInterrupts() {
+  wakeEvent.store(static_cast<Win32Waiter&>(RunWaiter()).WakeEvent(), std::memory_order_relaxed);
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
 uint32_t Interrupts() { return interruptCount.load(std::memory_order_relaxed); }
 
@@ -116,17 +128,13 @@ void SetVariable(const std::string& name, const std::string& value) {
   ::SetEnvironmentVariableW(Utf8ToWide(name).c_str(), Utf8ToWide(value).c_str());
 }
 
-std::unique_ptr<SerialBackend> SystemBackend() {
+Waiter& RunWaiter() {
   static Win32Waiter waiter;
-  return std::make_unique<Win32SerialBackend>(waiter);
+  return waiter;
 }
 
-// The standard waiter until this side has a waiter of its own.
-Waiter& RunWaiter() { return CurrentWaiter(); }
-
-void Exit(int status) {
-  if (runEnded) ::SetEvent(runEnded);
-  std::_Exit(status);
+std::unique_ptr<SerialBackend> SystemBackend() {
+  return std::make_unique<Win32SerialBackend>(static_cast<Win32Waiter&>(RunWaiter()));
 }
 
 }  // namespace console

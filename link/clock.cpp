@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "link/clock.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -13,8 +11,6 @@ uint64_t MonotonicUs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
-void StandardSleep(uint64_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
-
 // For a program that installs no waiter of its own: plain sleeps to the
 // deadline, never woken (a stop still holds once set with Stop()).
 class StandardWaiter final : public Waiter {
@@ -22,15 +18,11 @@ class StandardWaiter final : public Waiter {
   WaitEnd SleepUntil(uint64_t deadlineUs) override {
     for (uint64_t now = MonotonicUs(); now < deadlineUs; now = MonotonicUs()) {
       if (Stopping()) return WaitEnd::Stop;
-      sleep_.load(std::memory_order_relaxed)(deadlineUs - now);
+      std::this_thread::sleep_for(std::chrono::microseconds(deadlineUs - now));
     }
     return Stopping() ? WaitEnd::Stop : WaitEnd::Deadline;
   }
   void Wake() override {}
-  void SetSleep(SystemSleep sleep) { sleep_.store(sleep ? sleep : StandardSleep, std::memory_order_relaxed); }
-
- private:
-  std::atomic<SystemSleep> sleep_{StandardSleep};
 };
 
 StandardWaiter standardWaiter;
@@ -45,8 +37,6 @@ class SystemClock final : public Clock {
 
 SystemClock systemClock;
 Clock* installedClock = nullptr;
-IdleHook idleHook = nullptr;
-uint32_t idleSliceMs = kNoIdleSliceMs;
 
 }  // namespace
 
@@ -76,17 +66,4 @@ WaitEnd PauseUntilUs(uint64_t deadlineUs) {
     if (waiter.SleepUntil(deadlineUs) == WaitEnd::Stop) return WaitEnd::Stop;
   }
   return waiter.Stopping() ? WaitEnd::Stop : WaitEnd::Deadline;
-}
-
-void SetSystemSleep(SystemSleep sleep) { standardWaiter.SetSleep(sleep); }
-
-void SetIdleHook(IdleHook hook, uint32_t sliceMs) {
-  idleHook = hook;
-  idleSliceMs = hook != nullptr ? std::max<uint32_t>(sliceMs, 1) : kNoIdleSliceMs;
-}
-
-uint32_t IdleSliceMs() { return idleSliceMs; }
-
-void RunIdleHook() {
-  if (idleHook != nullptr) idleHook();
 }

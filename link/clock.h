@@ -43,14 +43,3 @@ WaitEnd PauseUntilUs(uint64_t deadlineUs);
 // Milliseconds from `since` to `now`, correct across the wrap.
 inline uint32_t ElapsedMs(uint32_t since, uint32_t now) { return now - since; }
 
-// The Windows serial device and programs still cut their waits into slices
-// with a hook between them and install their own sleep; they keep these
-// until they wait through a Waiter of their own.
-inline constexpr uint32_t kIdleSliceMs = 25;
-inline constexpr uint32_t kNoIdleSliceMs = UINT32_MAX;
-using IdleHook = void (*)();
-void SetIdleHook(IdleHook hook, uint32_t sliceMs = kIdleSliceMs);
-void RunIdleHook();
-uint32_t IdleSliceMs();
-using SystemSleep = void (*)(uint64_t us);
-void SetSystemSleep(SystemSleep sleep);
