@@ -19,6 +19,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/cli_scenarios.h"
+#include "tests/cli/json_output.h"
 #include "tests/simproc/sim_process.h"
 #include "tests/workflow/temp_files.h"
 
@@ -150,6 +151,56 @@ TEST_F(WineCliMulti, SlowTwoCamerasAtOnce) {
     EXPECT_EQ(sim->Summary().Number("gap_violations"), 0);
   }
 }
+
+// Ctrl+C reaches a Windows program as a console event on a thread of its
+// own (Wine turns the SIGINT into one); the wait under way ends and the run
+// unwinds to its record in the history.
+struct WineStop {
+  const char* name;
+  std::vector<std::string> sim;
+  const char* pressAfter;
+  bool twice;  // the second press after the warning
+  int status;
+  const char* record;   // the outcome in the history
+  const char* camera;   // the simulator's outcome
+};
+
+void PrintTo(const WineStop& c, std::ostream* os) { *os << c.name; }
+
+class WineCliStop : public CliRunnerTest<WineStop> {};
+
+TEST_P(WineCliStop, TheRunUnwindsToItsRecord) {
+  const WineStop& c = GetParam();
+  ASSERT_TRUE(runner->StartSim(sim, c.sim)) << sim.Error();
+  const std::string before = runner->HistoryPath().empty() ? "" : ReadAll(runner->HistoryPath());
+  const std::string file = dir.Write("update.fw", FirmwareBytes("0102"));
+  CliProcess cli(dir, runner->Program());
+  std::vector<std::string> args = runner->Prefix();
+  args.insert(args.end(), {"update", "--port", runner->Port(sim), file});
+  ASSERT_TRUE(cli.Start(args));
+  ASSERT_TRUE(cli.AwaitOutput(c.pressAfter, runner->Patience(30))) << cli.Err();
+  cli.Interrupt();
+  if (c.twice) {
+    ASSERT_TRUE(cli.AwaitOutput("Press Ctrl+C again", runner->Patience(10), true)) << cli.Err();
+    cli.Interrupt();
+  }
+  EXPECT_EQ(cli.Wait(), c.status) << cli.Out() << cli.Err();
+  const std::string path = runner->HistoryPath();
+  ASSERT_FALSE(path.empty()) << "no history was written";
+  const std::string after = ReadAll(path);
+  ASSERT_GT(after.size(), before.size());
+  const std::vector<Json> added = JsonLines(after.substr(before.size()));
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(added.back().value("outcome", ""), c.record) << after.substr(before.size());
+  ASSERT_TRUE(sim.Stop());
+  EXPECT_EQ(sim.Summary().outcome, c.camera);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Camera, WineCliStop,
+    ::testing::Values(WineStop{"CtrlCWhileSearching", {"--silent"}, "Searching for", false, 130, "interrupted", "none"},
+                      WineStop{"CtrlCTwiceInTheTransfer", {}, "Sending the firmware", true, 4, "failed", "incomplete"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
