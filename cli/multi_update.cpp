@@ -251,6 +251,8 @@ void MultiRun::MaybeAsk() {
     Say("No terminal to answer on: Quit for the cameras that already have the file's version.\n");
     return;
   }
+  // Listed in the order the ports were given, whichever camera got there first.
+  std::sort(sameVersion.begin(), sameVersion.end());
   std::string text = Trimmed(LoadString(strings::kFirmwareMatches)) + "\n";
   for (size_t r : sameVersion) {
     text += "  " + runs[r].port + "  " + runs[r].cameraId + " " + runs[r].versionBefore + "\n";
