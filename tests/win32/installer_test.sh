@@ -15,7 +15,7 @@ fail() { echo "installer test: $*" >&2; exit 1; }
 rm -rf "$installed" "$work"
 mkdir -p "$work"
 "$wine" "$installer" /S "/D=$target" </dev/null || fail "the installer failed ($?)"
-for f in jt605fw-cli.exe ReadMe.txt COPYING.txt uninstall.exe; do
+for f in jt605fw-cli.exe ReadMe.txt COPYING.txt ThirdPartyNotices.txt uninstall.exe; do
   [[ -f $installed/$f ]] || fail "$f was not installed"
 done
 menu=$(find "$WINEPREFIX/drive_c/users" -type d -path '*Start Menu/Programs/jt605fw' | head -n 1)
@@ -32,7 +32,9 @@ got=$("$wine" "$installed/jt605fw-cli.exe" check "$demo" </dev/null | tr -d '\r'
 # _?= runs the uninstaller in place, so it has finished when wine returns.
 "$wine" "$installed/uninstall.exe" /S "_?=$target" </dev/null || fail "the uninstaller failed ($?)"
 [[ ! -e $installed/jt605fw-cli.exe ]] || fail "the uninstaller left the program"
-[[ ! -e $installed/COPYING.txt ]] || fail "the uninstaller left the licence"
+for f in COPYING.txt ThirdPartyNotices.txt; do
+  [[ ! -e $installed/$f ]] || fail "the uninstaller left $f"
+done
 [[ ! -e $menu ]] || fail "the uninstaller left the Start-menu entries"
 rm -rf "$installed" "$work"
 echo "installer test: installed, checked, uninstalled"
