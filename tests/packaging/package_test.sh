@@ -4,7 +4,7 @@
 # copy of the source tree (it writes into debian/ and the folder above), runs
 # Debian's checkers on them: lintian on the .changes, appstreamcli on the
 # AppStream file, desktop-file-validate on the desktop file, man on every
-# manual page, each with warnings on; then the package's own tests
+# manual page, each with warnings on; meanwhile the package's own tests
 # (debian/tests) against its programs unpacked into a folder, as autopkgtest
 # would run them on the installed package. Any error or warning fails it.
 # Usage: package_test.sh SOURCE_DIR
@@ -13,7 +13,9 @@ set -euo pipefail
 src=$(cd "$1" && pwd)
 jobs=${JT605FW_JOBS:-$(nproc 2>/dev/null || echo 2)}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# (A run that stops early still waits for the package's tests it started.)
+tests_pid=
+trap '[[ -z $tests_pid ]] || wait "$tests_pid"; rm -rf "$work"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -47,12 +49,52 @@ debs=("$work"/src/jt605fw_*.deb)
 deb=${debs[0]}
 echo "packages: $(cd "$work/src" && echo *.deb *.dsc)"
 
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+# Every test debian/tests/control lists, as autopkgtest runs it: from the
+# source tree, its own temporary folder, no input, and a failure on any
+# output to standard error (none of them allows it). They run from here on,
+# while Debian's checkers below look at the package (at low priority): the
+# whole demo update mostly waits on the protocol's pace. Their results are
+# read at the end.
+mapfile -t tests < <(python3 - "$tree/debian/tests/control" <<'PY'
+import sys
+lines = [l for l in open(sys.argv[1]).read().splitlines() if not l.startswith("#")]
+for stanza in "\n".join(lines).split("\n\n"):
+    fields, key = {}, None
+    for line in stanza.splitlines():
+        if line[:1].isspace() and key:
+            fields[key] += " " + line.strip()
+        elif ":" in line:
+            key, value = (part.strip() for part in line.split(":", 1))
+            key = key.lower()
+            fields[key] = value
+    for unkept in ("restrictions", "test-command"):
+        if unkept in fields:
+            sys.exit(f"{unkept} is not run here: {fields[unkept]}")
+    for name in fields.get("tests", "").replace(",", " ").split():
+        print(name)
+PY
+)
+[[ ${#tests[@]} -gt 0 ]] || fail "debian/tests/control lists no test"
+run_package_tests() {
+  for name in "${tests[@]}"; do
+    mkdir -p "$work/autopkgtest/$name"
+    status=0
+    (cd "$tree" && AUTOPKGTEST_TMP=$work/autopkgtest/$name PATH="$root/usr/bin:$PATH" \
+       "debian/tests/$name" </dev/null >"$work/$name.out" 2>"$work/$name.err") || status=$?
+    echo "$status" >"$work/$name.status"
+  done
+}
+run_package_tests &
+tests_pid=$!
+
 echo "== lintian"
 # lintian warns when run as root and goes on; that line is not about the package.
 # -I lists the informational tags too: the programs must carry Debian's
 # hardening (checked calls, read-only relocations) and be stripped of the
 # compiler's notes, which only those show.
-if ! lintian -I --fail-on error,warning "${changes[0]}" >"$work/lintian.out" 2>"$work/lintian.err"; then
+if ! nice -n 10 lintian -I --fail-on error,warning "${changes[0]}" >"$work/lintian.out" 2>"$work/lintian.err"; then
   fail "lintian"
 fi
 cat "$work/lintian.out"
@@ -61,8 +103,6 @@ grep -qE '^[EW]: ' "$work/lintian.out" && fail "lintian reports errors or warnin
 grep -qE '^I: .* hardening-' "$work/lintian.out" && fail "the programs lack hardening"
 grep -qE '^I: .* binary-has-unneeded-section' "$work/lintian.out" && fail "the programs are not stripped as Debian strips"
 
-root=$work/root
-dpkg-deb -x "$deb" "$root"
 for path in \
   usr/bin/jt605fw usr/bin/jt605fw-cli usr/bin/jt605sim \
   usr/share/doc/jt605fw/copyright usr/share/doc/jt605fw/changelog.gz \
@@ -134,37 +174,13 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
   fi
 done
 
-# Every test debian/tests/control lists, as autopkgtest runs it: from the
-# source tree, its own temporary folder, no input, and a failure on any
-# output to standard error (none of them allows it).
 echo "== debian/tests against the unpacked programs"
-mapfile -t tests < <(python3 - "$tree/debian/tests/control" <<'PY'
-import sys
-lines = [l for l in open(sys.argv[1]).read().splitlines() if not l.startswith("#")]
-for stanza in "\n".join(lines).split("\n\n"):
-    fields, key = {}, None
-    for line in stanza.splitlines():
-        if line[:1].isspace() and key:
-            fields[key] += " " + line.strip()
-        elif ":" in line:
-            key, value = (part.strip() for part in line.split(":", 1))
-            key = key.lower()
-            fields[key] = value
-    for unkept in ("restrictions", "test-command"):
-        if unkept in fields:
-            sys.exit(f"{unkept} is not run here: {fields[unkept]}")
-    for name in fields.get("tests", "").replace(",", " ").split():
-        print(name)
-PY
-)
-[[ ${#tests[@]} -gt 0 ]] || fail "debian/tests/control lists no test"
+wait "$tests_pid"
+tests_pid=
 for name in "${tests[@]}"; do
-  mkdir -p "$work/autopkgtest/$name"
-  status=0
-  (cd "$tree" && AUTOPKGTEST_TMP=$work/autopkgtest/$name PATH="$root/usr/bin:$PATH" \
-     "debian/tests/$name" </dev/null >"$work/$name.out" 2>"$work/$name.err") || status=$?
-  cat "$work/$name.out"
-  if [[ $status -ne 0 || -s $work/$name.err ]]; then
+  status=$(cat "$work/$name.status" 2>/dev/null || echo "not run")
+  cat "$work/$name.out" 2>/dev/null || true
+  if [[ $status != 0 || -s $work/$name.err ]]; then
     cat "$work/$name.err"
     fail "debian/tests/$name (status $status)"
   fi
