@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "link/protocol.h"
+#include "res/catalogue.h"
 #include "workflow/sha256_sums.h"
 
 namespace {
@@ -14,7 +15,7 @@ std::string Upper(std::string text) {
 }
 
 // "auto", "COM1".."COM9" (any case) or a device path (it holds a '/').
-bool ParsePort(const std::string& value, CliOptions& options, std::string& error) {
+bool ParsePort(const std::string& value, CliOptions& options, std::string& error, std::string& shownError) {
   const std::string name = Upper(value);
   if (name == "AUTO") {
     options.portIndex = 0;
@@ -32,7 +33,9 @@ bool ParsePort(const std::string& value, CliOptions& options, std::string& error
     options.devicePath = value;
     return true;
   }
-  error = "--port: expected auto, COM1..COM9 or a device path, got \"" + value + "\"";
+  const char* format = N_("--port: expected auto, COM1..COM9 or a device path, got \"%s\"");
+  error = res::Filled(format, {value});
+  shownError = res::Filled(res::Tr(format), {value});
   return false;
 }
 
@@ -46,28 +49,32 @@ bool AsksForJson(const std::vector<std::string>& args) {
   return false;
 }
 
-// Notes one more --port; why not, when it cannot stand beside the others.
-std::string AddPort(CliOptions& options, const std::string& value) {
+// Notes one more --port; why not, when it cannot stand beside the others:
+// the error's format (its %s the value), or null.
+const char* AddPort(CliOptions& options, const std::string& value) {
   const auto same = [&value](const std::string& other) {
     return Upper(other) == Upper(value) && (other.find('/') == std::string::npos || other == value);
   };
   for (const std::string& given : options.ports) {
-    if (same(given)) return "--port " + value + " is given twice";
+    if (same(given)) return N_("--port %s is given twice");
   }
   options.ports.push_back(value);
-  if (options.ports.size() < 2) return "";
-  if (options.allPorts) return "--port all stands alone: it takes every port there is";
+  if (options.ports.size() < 2) return nullptr;
+  if (options.allPorts) return N_("--port all stands alone: it takes every port there is");
   for (const std::string& given : options.ports) {
-    if (Upper(given) == "AUTO") return "--port auto stands alone: several ports are each named";
+    if (Upper(given) == "AUTO") return N_("--port auto stands alone: several ports are each named");
   }
-  return "";
+  return nullptr;
 }
 
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const bool json = AsksForJson(args);
-  const auto fail = [json](std::string error) { return ParsedCommandLine{std::nullopt, std::move(error), json}; };
+  // The error in English (for the JSON outcome) and as the user reads it.
+  const auto fail = [json](const char* format, std::initializer_list<std::string> values = {}) {
+    return ParsedCommandLine{std::nullopt, res::Filled(format, values), json, res::Filled(res::Tr(format), values)};
+  };
   CliOptions options;
   // --help and --version answer whatever else the line holds.
   for (const std::string& arg : args) {
@@ -75,12 +82,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (arg == "--help" || arg == "-h") {
       options.command = CliOptions::Command::Help;
       options.json = json;
-      return ParsedCommandLine{options, "", json};
+      return ParsedCommandLine{options, "", json, ""};
     }
     if (arg == "--version") {
       options.command = CliOptions::Command::Version;
       options.json = json;
-      return ParsedCommandLine{options, "", json};
+      return ParsedCommandLine{options, "", json, ""};
     }
   }
   std::vector<std::string> operands;
@@ -104,38 +111,39 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     };
 
     if (arg == "--port") {
-      if (!takeValue()) return fail("--port needs a value");
+      if (!takeValue()) return fail(N_("--port needs a value"));
       std::string error;
+      std::string shownError;
       if (Upper(value) == "ALL") {
         options.allPorts = true;
-      } else if (!ParsePort(value, options, error)) {
-        return fail(error);
+      } else if (!ParsePort(value, options, error, shownError)) {
+        return ParsedCommandLine{std::nullopt, error, json, shownError};
       }
-      if (std::string twice = AddPort(options, value); !twice.empty()) return fail(twice);
+      if (const char* twice = AddPort(options, value)) return fail(twice, {value});
     } else if (arg == "--trace") {
-      if (!takeValue() || value.empty()) return fail("--trace needs a file name");
+      if (!takeValue() || value.empty()) return fail(N_("--trace needs a file name"));
       options.traceFile = value;
     } else if (arg == "--sha256") {
-      if (!takeValue()) return fail("--sha256 needs a value");
+      if (!takeValue()) return fail(N_("--sha256 needs a value"));
       const std::optional<std::string> sha256 = ParseSha256Text(value);
-      if (!sha256) return fail("--sha256: expected 64 hexadecimal digits, got \"" + value + "\"");
+      if (!sha256) return fail(N_("--sha256: expected 64 hexadecimal digits, got \"%s\""), {value});
       options.sha256 = *sha256;
     } else if (arg == "--json") {
-      if (hasValue) return fail("--json takes no value");
+      if (hasValue) return fail(N_("--json takes no value"));
       options.json = true;
     } else if (arg == "--yes" || arg == "-y") {
-      if (hasValue) return fail("--yes takes no value");
+      if (hasValue) return fail(N_("--yes takes no value"));
       options.yes = true;
     } else if (arg == "--") {
       for (++i; i < args.size(); ++i) operands.push_back(args[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + args[i]);
+      return fail(N_("unknown option %s"), {args[i]});
     } else {
       operands.push_back(arg);
     }
   }
 
-  if (operands.empty()) return fail("no command given");
+  if (operands.empty()) return fail(N_("no command given"));
   const std::string command = operands.front();
   operands.erase(operands.begin());
   if (command == "update") {
@@ -149,37 +157,37 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } else if (command == "history") {
     options.command = CliOptions::Command::History;
   } else {
-    return fail("unknown command \"" + command + "\"");
+    return fail(N_("unknown command \"%s\""), {command});
   }
 
   if (!options.sha256.empty() && options.command != CliOptions::Command::Update &&
       options.command != CliOptions::Command::Check) {
-    return fail(command + ": --sha256 goes with a firmware file (check, update)");
+    return fail(N_("%s: --sha256 goes with a firmware file (check, update)"), {command});
   }
   if (options.SeveralPorts() && options.command != CliOptions::Command::Update) {
-    return fail(command + ": one --port at a time (several are for update)");
+    return fail(N_("%s: one --port at a time (several are for update)"), {command});
   }
   if (options.command == CliOptions::Command::Ports) {
-    if (!operands.empty()) return fail("ports: unexpected argument \"" + operands.front() + "\"");
+    if (!operands.empty()) return fail(N_("ports: unexpected argument \"%s\""), {operands.front()});
     if (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())
-      return fail("ports: takes no options");
-    return ParsedCommandLine{options, "", json};
+      return fail(N_("ports: takes no options"));
+    return ParsedCommandLine{options, "", json, ""};
   }
   const bool needsFile =
       options.command != CliOptions::Command::Info && options.command != CliOptions::Command::History;
-  if (needsFile && operands.empty()) return fail(command + ": no firmware file given");
-  if (operands.size() > (needsFile ? 1u : 0u)) return fail(command + ": unexpected argument \"" + operands.back() + "\"");
+  if (needsFile && operands.empty()) return fail(N_("%s: no firmware file given"), {command});
+  if (operands.size() > (needsFile ? 1u : 0u)) return fail(N_("%s: unexpected argument \"%s\""), {command, operands.back()});
   if (needsFile) options.firmwareFile = operands.front();
   if (options.command == CliOptions::Command::Check &&
       (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())) {
-    return fail("check: takes no camera options, only FILE.fw");
+    return fail(N_("check: takes no camera options, only FILE.fw"));
   }
   if (options.command == CliOptions::Command::History &&
       (options.yes || !options.traceFile.empty() || options.portIndex != 0 || !options.devicePath.empty())) {
-    return fail("history: takes no camera options");
+    return fail(N_("history: takes no camera options"));
   }
-  if (options.command == CliOptions::Command::Info && options.yes) return fail("info: --yes has no question to answer");
-  return ParsedCommandLine{options, "", json};
+  if (options.command == CliOptions::Command::Info && options.yes) return fail(N_("info: --yes has no question to answer"));
+  return ParsedCommandLine{options, "", json, ""};
 }
 
 std::string SynopsisText() {

@@ -35,6 +35,7 @@ struct ParsedCommandLine {
   // --json was given, also on a line that is refused: the usage error is
   // then told as a JSON outcome too.
   bool json = false;
+  std::string shownError;             // `error` in the user's language
 };
 
 // Parses the arguments after the program name.

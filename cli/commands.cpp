@@ -321,27 +321,34 @@ int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostre
       out << JsonLine(line);
       continue;
     }
-    std::string message = a.message;
+    std::string message = res::Tr(a.message);
     for (char& c : message) {
       if (c == '\n' || c == '\r') c = ' ';
     }
     out << r.when << "  " << r.program << " " << r.programVersion << "  "
         << (a.port.empty() ? a.portChosen : a.port) << (r.device.empty() ? "" : " (" + r.device + ")") << "\n"
-        << "  camera: " << (a.cameraId.empty() ? "---" : a.cameraId) << "  version "
-        << (a.cameraVersion.empty() ? "---" : a.cameraVersion) << "\n";
+        << "  " << res::Filled(res::Tr("camera: %s  version %s"), {a.cameraId.empty() ? "---" : a.cameraId,
+                                                                  a.cameraVersion.empty() ? "---" : a.cameraVersion})
+        << "\n";
     if (!a.filePath.empty()) {
-      out << "  file: " << a.filePath;
-      if (a.fileChecked) out << "  version " << a.fileVersion << "  check value " << CheckValueText(static_cast<uint16_t>(a.checkValue));
+      out << "  " << res::Filled(res::Tr("file: %s"), {a.filePath});
+      if (a.fileChecked)
+        out << "  " << res::Filled(res::Tr("version %s  check value %s"),
+                                   {a.fileVersion, CheckValueText(static_cast<uint16_t>(a.checkValue))});
       out << "\n";
     }
     // A run that was killed leaves the record of the last step it reached.
     const bool unfinished = a.outcome == UpdateAttempt::Outcome::Unfinished;
     if (unfinished) {
-      message = "no outcome was recorded (the program was killed or the computer stopped, or it still runs)";
+      message = res::Tr("no outcome was recorded (the program was killed or the computer stopped, or it still runs)");
     }
     out << "  " << OutcomeName(a.outcome) << ": " << message << "\n"
-        << "  blocks acknowledged: " << (unfinished ? "at least " : "") << a.blocksAcknowledged << " of "
-        << protocol::kFirmwareBlocks << "  duration " << ProgressDisplay::Duration(a.durationMs) << "\n";
+        << "  "
+        << res::Filled(res::Tr(unfinished ? N_("blocks acknowledged: at least %s of %s  duration %s")
+                                          : N_("blocks acknowledged: %s of %s  duration %s")),
+                       {std::to_string(a.blocksAcknowledged), std::to_string(protocol::kFirmwareBlocks),
+                        ProgressDisplay::Duration(a.durationMs)})
+        << "\n";
   }
   if (options.json) {
     Json line = JsonOutcome("ok", "", 0);
@@ -349,7 +356,7 @@ int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostre
     line["skipped"] = warnings.size();
     out << JsonLine(line);
   } else if (records.empty()) {
-    err << "No update has been recorded in " << store.Location() << ".\n";
+    err << res::Filled(res::Tr("No update has been recorded in %s."), {store.Location()}) << "\n";
   }
   return 0;
 }

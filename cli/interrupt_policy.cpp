@@ -2,6 +2,16 @@
 #include "cli/interrupt_policy.h"
 
 #include "link/clock.h"
+#include "res/catalogue.h"
+
+namespace {
+
+// A run that a signal ends says "Ended by " and the signal's name; the
+// terminal shows that sentence through the catalogue, whole, for each signal
+// the program ends on (the JSON lines and the history keep the English).
+[[maybe_unused]] constexpr const char* kEndedBySignal[] = {N_("Ended by SIGTERM."), N_("Ended by SIGHUP.")};
+
+}  // namespace
 
 InterruptPolicy::Action InterruptPolicy::Check(uint32_t signalCount, uint32_t nowMs) {
   Action action = Action::None;

@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = console::Arguments(argc, argv);
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.options) {
-    std::cerr << "jt605fw-cli: " << parsed.error << "\n\n"
-              << SynopsisText() << "Run 'jt605fw-cli --help' for the commands, options and exit statuses.\n";
+    std::cerr << "jt605fw-cli: " << parsed.shownError << "\n\n"
+              << SynopsisText() << res::Tr("Run 'jt605fw-cli --help' for the commands, options and exit statuses.") << "\n";
     return EndEarly(parsed.json, "usage-error", parsed.error, cli_exit::kUsage);
   }
   const CliOptions& options = *parsed.options;

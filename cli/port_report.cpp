@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "cli/port_report.h"
 
-#include <initializer_list>
-
 #include "link/protocol.h"
 #include "platform/port_problem.h"
 #include "res/catalogue.h"
@@ -42,27 +40,6 @@ const PortEvent* PortReport::Vanished() const {
   return nullptr;
 }
 
-namespace {
-
-// `format` with each %s replaced by the next of `values`, in order: the
-// sentences are whole in the catalogue, so a translation can place the
-// port and the reason where its language wants them.
-std::string Filled(const char* format, std::initializer_list<std::string> values) {
-  std::string text;
-  auto next = values.begin();
-  for (const char* p = format; *p != '\0'; ++p) {
-    if (p[0] == '%' && p[1] == 's' && next != values.end()) {
-      text += *next++;
-      ++p;
-    } else {
-      text += *p;
-    }
-  }
-  return text;
-}
-
-}  // namespace
-
 PortInspector SystemPortInspector() {
   return [](int n) { return InspectComPort(n, SystemPorts()); };
 }
@@ -76,7 +53,7 @@ std::string NotFoundCauses(const PortReport& report, bool scanned, const PortIns
     const PortDetails details = inspect && number ? inspect(number) : PortDetails{};
     const std::string label = Label(event.name, details);
     if (event.afterOpen) {
-      text += Filled(res::Tr("%s: the device went away while the camera was being searched for (unplugged?)."), {label}) + "\n";
+      text += res::Filled(res::Tr("%s: the device went away while the camera was being searched for (unplugged?)."), {label}) + "\n";
       continue;
     }
     switch (ClassifyOpenError(event.error)) {
@@ -86,34 +63,34 @@ std::string NotFoundCauses(const PortReport& report, bool scanned, const PortIns
         if (!details.device) {
           ++absent;
           if (!scanned)
-            text += Filled(res::Tr("%s: no such device (no serial port of this computer is %s; name one with --port "
+            text += res::Filled(res::Tr("%s: no such device (no serial port of this computer is %s; name one with --port "
                                    "DEVICE or JT605FW_%s)."),
                            {event.name, event.name, event.name}) + "\n";
         } else {
-          text += Filled(res::Tr("%s: no such device (is the adapter plugged in?)."), {label}) + "\n";
+          text += res::Filled(res::Tr("%s: no such device (is the adapter plugged in?)."), {label}) + "\n";
         }
         break;
       case PortProblem::InUse:
         if (details.holder)
-          text += Filled(res::Tr("%s: in use by %s."), {label, HolderText(*details.holder)}) + "\n";
+          text += res::Filled(res::Tr("%s: in use by %s."), {label, HolderText(*details.holder)}) + "\n";
         else
-          text += Filled(res::Tr("%s: in use by another program."), {label}) + "\n";
+          text += res::Filled(res::Tr("%s: in use by another program."), {label}) + "\n";
         break;
       case PortProblem::NoPermission:
-        text += Filled(res::Tr("Permission denied opening %s."), {label}) + "\n";
+        text += res::Filled(res::Tr("Permission denied opening %s."), {label}) + "\n";
         denied = true;
         break;
       case PortProblem::Vanished:
-        text += Filled(res::Tr("%s: the device does not answer (unplugged, or no hardware behind it)."), {label}) + "\n";
+        text += res::Filled(res::Tr("%s: the device does not answer (unplugged, or no hardware behind it)."), {label}) + "\n";
         break;
       case PortProblem::Other:
-        text += Filled(res::Tr("%s: cannot be opened (%s)."), {label, PortErrorText(event.error)}) + "\n";
+        text += res::Filled(res::Tr("%s: cannot be opened (%s)."), {label, PortErrorText(event.error)}) + "\n";
         break;
     }
   }
   if (scanned && text.empty() && absent == static_cast<int>(report.Events().size()) && absent > 0)
     text += std::string(res::Tr("No serial port is present: COM1 to COM9 lead to no device.")) + "\n";
-  if (denied) text += PortProblemAdvice(PortProblem::NoPermission);
+  if (denied) text += PortProblemAdvice(PortProblem::NoPermission, res::Tr);
   return text;
 }
 
@@ -128,8 +105,8 @@ std::string VanishedCause(const PortReport& report, int blocksReported, const Po
   else if (blocksReported > protocol::kFirmwareBlocks)
     when = res::Tr("after the last block");
   else
-    when = Filled(res::Tr("at block %s of %s"), {std::to_string(blocksReported), std::to_string(protocol::kFirmwareBlocks)});
-  return Filled(res::Tr("%s went away during the update, %s (the cable or adapter was unplugged, or the camera "
+    when = res::Filled(res::Tr("at block %s of %s"), {std::to_string(blocksReported), std::to_string(protocol::kFirmwareBlocks)});
+  return res::Filled(res::Tr("%s went away during the update, %s (the cable or adapter was unplugged, or the camera "
                         "switched off).\nConnect it again, then follow the RETRY PROCEDURE in the camera's ReadMe "
                         "file."),
                 {Label(event->name, details), when}) +

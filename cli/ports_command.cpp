@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/json_events.h"
+#include "res/catalogue.h"
 #include "workflow/json_line.h"
 
 namespace {
@@ -33,12 +34,12 @@ std::string PortsText(const std::vector<PortDetails>& ports) {
   for (const PortDetails& port : ports) {
     text += "COM" + std::to_string(port.number) + "  ";
     if (!port.device) {
-      text += "-  " + PortStateText(port) + "\n";
+      text += "-  " + PortStateText(port, res::Tr) + "\n";
       continue;
     }
     text += *port.device;
     if (!port.resolved.empty() && port.resolved != *port.device) text += " -> " + port.resolved;
-    text += "  " + PortStateText(port) + "\n";
+    text += "  " + PortStateText(port, res::Tr) + "\n";
     if (const std::string facts = FactsLine(port); !facts.empty()) text += kIndent + facts + "\n";
     for (const std::string& link : port.byId) text += kIndent + link + "\n";
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "link/protocol.h"
+#include "res/catalogue.h"
 #include "workflow/json_line.h"
 
 void TellCameraWaiting(std::ostream& text, std::ostream* json, HistoryStore* history, const AdapterPlace& place,
@@ -21,9 +22,11 @@ void TellCameraWaiting(std::ostream& text, std::ostream* json, HistoryStore* his
   if (history) ReadHistory(*history, records, warnings);
   if (const std::optional<HistoryRecord> earlier = CutOffAttempt(records, place, currentId)) {
     const UpdateAttempt& a = earlier->attempt;
-    text << "Earlier update: " << earlier->when << " on " << a.port
-         << (earlier->device.empty() ? "" : " (" + earlier->device + ")") << ", " << OutcomeName(a.outcome)
-         << " at block " << a.blocksAcknowledged << " of " << protocol::kFirmwareBlocks << ".\n";
+    text << res::Filled(res::Tr("Earlier update: %s on %s%s, %s at block %s of %s."),
+                        {earlier->when, a.port, earlier->device.empty() ? "" : " (" + earlier->device + ")",
+                         OutcomeName(a.outcome), std::to_string(a.blocksAcknowledged),
+                         std::to_string(protocol::kFirmwareBlocks)})
+         << "\n";
     if (json) {
       Json line{{"event", "earlier_attempt"}};
       AddRecordMembers(line, *earlier);

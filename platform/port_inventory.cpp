@@ -104,16 +104,17 @@ std::string HolderText(const PortHolder& holder) {
   return holder.program.empty() ? pid : holder.program + " (" + pid + ")";
 }
 
-std::string PortStateText(const PortDetails& details) {
+std::string PortStateText(const PortDetails& details, TextTranslation tr) {
   switch (details.state) {
-    case PortState::Free: return "free";
-    case PortState::NotPresent: return "no device";
-    case PortState::Missing: return "missing";
+    case PortState::Free: return tr(N_("free"));
+    case PortState::NotPresent: return tr(N_("no device"));
+    case PortState::Missing: return tr(N_("missing"));
     case PortState::Locked:
-      return details.holder ? "locked by " + HolderText(*details.holder) : "locked";
+      return details.holder ? WithValue(tr(N_("locked by %s")), HolderText(*details.holder)) : tr(N_("locked"));
     case PortState::InUse:
-      return details.holder ? "in use by " + HolderText(*details.holder) : "in use by another program";
-    case PortState::NoPermission: return "no permission";
+      return details.holder ? WithValue(tr(N_("in use by %s")), HolderText(*details.holder))
+                            : tr(N_("in use by another program"));
+    case PortState::NoPermission: return tr(N_("no permission"));
   }
   return "?";
 }

@@ -6,6 +6,7 @@
 
 #include "platform/com_port_names.h"
 #include "platform/port_lock.h"
+#include "platform/shown_text.h"
 
 // What stands behind each of COM1..COM9 and whether it can be had, from
 // sysfs, /dev, the lock directories and /proc; nothing is opened.
@@ -41,6 +42,6 @@ std::vector<PortDetails> InspectComPorts(const PortSystem& system);  // COM1..CO
 
 // "free", "no device", "missing", "locked by minicom (pid 12)",
 // "in use by minicom (pid 12)", "in use by another program", "no permission".
-std::string PortStateText(const PortDetails& details);
+std::string PortStateText(const PortDetails& details, TextTranslation tr = KeptEnglish);
 // "minicom (pid 12)", "pid 12" when the name is unknown.
 std::string HolderText(const PortHolder& holder);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/system_error.h"
+#include "platform/shown_text.h"
 
 // Why a serial port could not be used, in the terms a user can act on.
 enum class PortProblem { None, NoDevice, InUse, NoPermission, Vanished, Other };
@@ -21,7 +22,7 @@ enum class PortProblem { None, NoDevice, InUse, NoPermission, Vanished, Other };
 
 // What a user of this system can do about `problem`, in lines that end in a
 // line break; empty where there is nothing to add to the cause itself.
-[[nodiscard]] std::string PortProblemAdvice(PortProblem problem);
+[[nodiscard]] std::string PortProblemAdvice(PortProblem problem, TextTranslation tr = KeptEnglish);
 
 // Each system's side of the above, in its own file: what a Windows code
 // means (outside Windows no call gives one: Other, named by its number).

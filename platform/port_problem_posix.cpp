@@ -7,9 +7,9 @@ PortProblem ClassifyWindowsCode(uint32_t) { return PortProblem::Other; }
 
 std::string WindowsCodeText(uint32_t code) { return SystemErrorLabel(SystemError::Windows(code)); }
 
-std::string PortProblemAdvice(PortProblem problem) {
+std::string PortProblemAdvice(PortProblem problem, TextTranslation tr) {
   if (problem != PortProblem::NoPermission) return {};
-  return "To use the serial port, add yourself to the dialout group\n"
+  return tr(N_("To use the serial port, add yourself to the dialout group\n"
          "  (sudo usermod -aG dialout $USER, then log out and in again),\n"
-         "or add a udev rule that gives your user access to the device.\n";
+         "or add a udev rule that gives your user access to the device.\n"));
 }

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sources=$(git ls-files 'res/*.cpp' 'res/*.h' 'workflow/*.cpp' 'shell/*.cpp' 'shell/core/*.cpp' \
-  'shell/win32/*.cpp' 'cli/*.cpp' 'cli/*.h' | sort)
+  'shell/win32/*.cpp' 'cli/*.cpp' 'cli/*.h' 'platform/*.cpp' 'platform/win32/*.cpp' | sort)
 extract() {
   # shellcheck disable=SC2086
   xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=N_ \

@@ -107,4 +107,18 @@ const char* Tr(const char* english) {
   return text != nullptr ? text : english;
 }
 
+std::string Filled(const char* format, std::initializer_list<std::string> values) {
+  std::string text;
+  auto next = values.begin();
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 's' && next != values.end()) {
+      text += *next++;
+      ++p;
+    } else {
+      text += *p;
+    }
+  }
+  return text;
+}
+
 }  // namespace res

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,11 @@ void UseLanguage(std::string_view language);
 // `english` in the language in use, or `english` itself.
 [[nodiscard]] const char* Tr(const char* english);
 [[nodiscard]] inline std::string Tr(const std::string& english) { return Tr(english.c_str()); }
+
+// `format` with each %s replaced by the next of `values`, in order: the
+// sentences are whole in the catalogue, so a translation can place the
+// names and numbers where its language wants them.
+[[nodiscard]] std::string Filled(const char* format, std::initializer_list<std::string> values);
 
 }  // namespace res
 

@@ -50,4 +50,4 @@ std::string WindowsCodeText(uint32_t code) {
 
 // Every user may open a COM port on Windows; a refusal means another
 // program has it, and that cause says all there is to say.
-std::string PortProblemAdvice(PortProblem) { return {}; }
+std::string PortProblemAdvice(PortProblem, TextTranslation) { return {}; }

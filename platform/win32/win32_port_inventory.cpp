@@ -66,15 +66,16 @@ std::vector<PortDetails> InspectComPorts(const PortSystem& system) {
 
 // Without opening a port Windows does not tell whether another program has
 // it: a port that is there is "present", not "free".
-std::string PortStateText(const PortDetails& details) {
+std::string PortStateText(const PortDetails& details, TextTranslation tr) {
   switch (details.state) {
-    case PortState::Free: return "present";
-    case PortState::NotPresent: return "no device";
-    case PortState::Missing: return "missing";
+    case PortState::Free: return tr(N_("present"));
+    case PortState::NotPresent: return tr(N_("no device"));
+    case PortState::Missing: return tr(N_("missing"));
     case PortState::Locked:
     case PortState::InUse:
-      return details.holder ? "in use by " + HolderText(*details.holder) : "in use by another program";
-    case PortState::NoPermission: return "no permission";
+      return details.holder ? WithValue(tr(N_("in use by %s")), HolderText(*details.holder))
+                            : tr(N_("in use by another program"));
+    case PortState::NoPermission: return tr(N_("no permission"));
   }
   return "?";
 }
