@@ -110,6 +110,16 @@ bool ReadStatus(CameraLink& link, StatusSummary& summary, CameraIdentity& identi
   return link.GetUserResult() == 0;
 }
 
+// A recorded message as the user reads it: the messages are the string
+// table's, some kept without the line feed they start with.
+std::string ShownMessage(const std::string& message) {
+  if (message.empty()) return message;  // the catalogue's own header is filed under ""
+  if (const char* shown = res::Tr(message.c_str()); shown != message) return shown;
+  const std::string leading = '\n' + message;
+  const std::string shown = res::Tr(leading);
+  return shown.substr(shown.front() == '\n' ? 1 : 0);
+}
+
 }  // namespace
 
 std::optional<int> RefuseByDigest(const CliOptions& options, const FileDigests& digests, std::ostream& out,
@@ -321,7 +331,7 @@ int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostre
       out << JsonLine(line);
       continue;
     }
-    std::string message = res::Tr(a.message);
+    std::string message = ShownMessage(a.message);
     for (char& c : message) {
       if (c == '\n' || c == '\r') c = ' ';
     }
@@ -342,7 +352,7 @@ int RunHistoryCommand(const CliOptions& options, HistoryStore& store, std::ostre
     if (unfinished) {
       message = res::Tr("no outcome was recorded (the program was killed or the computer stopped, or it still runs)");
     }
-    out << "  " << OutcomeName(a.outcome) << ": " << message << "\n"
+    out << "  " << res::Tr(OutcomeName(a.outcome)) << ": " << message << "\n"
         << "  "
         << res::Filled(res::Tr(unfinished ? N_("blocks acknowledged: at least %s of %s  duration %s")
                                           : N_("blocks acknowledged: %s of %s  duration %s")),

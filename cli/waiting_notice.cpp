@@ -24,7 +24,7 @@ void TellCameraWaiting(std::ostream& text, std::ostream* json, HistoryStore* his
     const UpdateAttempt& a = earlier->attempt;
     text << res::Filled(res::Tr("Earlier update: %s on %s%s, %s at block %s of %s."),
                         {earlier->when, a.port, earlier->device.empty() ? "" : " (" + earlier->device + ")",
-                         OutcomeName(a.outcome), std::to_string(a.blocksAcknowledged),
+                         res::Tr(OutcomeName(a.outcome)), std::to_string(a.blocksAcknowledged),
                          std::to_string(protocol::kFirmwareBlocks)})
          << "\n";
     if (json) {

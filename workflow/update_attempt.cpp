@@ -7,22 +7,27 @@
 #include <random>
 #include <utility>
 
+#include "res/catalogue.h"
+
 namespace {
 
 using Outcome = UpdateAttempt::Outcome;
 
+// The names are the history's and the JSON lines' own; the terminal shows
+// them to a person through the catalogue.
+// TRANSLATORS: an update's outcome, at the head of its line in the history.
 constexpr std::array<std::pair<Outcome, const char*>, 11> kNames{{
-    {Outcome::Unfinished, "unfinished"},
-    {Outcome::Unknown, "unknown"},
-    {Outcome::Installed, "installed"},
-    {Outcome::Failed, "failed"},
-    {Outcome::NotFound, "not-found"},
-    {Outcome::WrongFile, "wrong-file"},
-    {Outcome::SameVersion, "same-version"},
-    {Outcome::Cancelled, "cancelled"},
-    {Outcome::FileNotFound, "file-not-found"},
-    {Outcome::FileUnreadable, "file-unreadable"},
-    {Outcome::Interrupted, "interrupted"},
+    {Outcome::Unfinished, N_("unfinished")},
+    {Outcome::Unknown, N_("unknown")},
+    {Outcome::Installed, N_("installed")},
+    {Outcome::Failed, N_("failed")},
+    {Outcome::NotFound, N_("not-found")},
+    {Outcome::WrongFile, N_("wrong-file")},
+    {Outcome::SameVersion, N_("same-version")},
+    {Outcome::Cancelled, N_("cancelled")},
+    {Outcome::FileNotFound, N_("file-not-found")},
+    {Outcome::FileUnreadable, N_("file-unreadable")},
+    {Outcome::Interrupted, N_("interrupted")},
 }};
 
 }  // namespace

@@ -75,6 +75,17 @@ TEST_F(CliLanguage, GermanInfoAndRefusedFileWithEnglishJson) {
   EXPECT_TRUE(Holds(json.out, "\"message\":\"Selected file is wrong.")) << json.out;
   EXPECT_FALSE(Holds(json.out, "Datei")) << json.out;
   EXPECT_TRUE(Holds(json.err, "Die gewählte Datei ist falsch.")) << json.err;
+
+  // The history of those runs, and a usage error, told the same way.
+  const Result history = RunCli(dir, {"history"});
+  EXPECT_EQ(history.status, 0) << history.err;
+  EXPECT_TRUE(Holds(history.out, "  Kamera: JT605 ZOOM  Version ")) << history.out;
+  EXPECT_TRUE(Holds(history.out, "  bestätigte Blöcke: 0 von ")) << history.out;
+  const Result usage = RunCli(dir, {"--json", "flash"});
+  EXPECT_EQ(usage.status, 64);
+  EXPECT_TRUE(Holds(usage.err, "jt605fw-cli: unbekannter Befehl \"flash\"\n")) << usage.err;
+  EXPECT_TRUE(Holds(usage.err, "zeigt 'jt605fw-cli --help'.")) << usage.err;
+  EXPECT_TRUE(Holds(usage.out, "\"message\":\"unknown command \\\"flash\\\"\"")) << usage.out;
 }
 
 TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
@@ -82,10 +93,19 @@ TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
   const std::string wrong = dir.Write("short.fw", FirmwareBytes("0102", 100));
   const std::string same = dir.Write("same.fw", FirmwareBytes("0105"));
   std::string said;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"info", "--port", sim.DevicePath()},
-                                               Update(wrong), Update(same), std::vector<std::string>{"check", same}}) {
+  using Args = std::vector<std::string>;
+  for (const Args& args : {Args{"history"}, Args{"info", "--port", sim.DevicePath()}, Update(wrong), Update(same),
+                           Args{"check", same}, Args{"history"}, Args{"ports"}, Args{"flash"}, Args{"update"},
+                           Args{"update", "--port", "COM10", same}}) {
     const Result run = RunCli(dir, args);
     said += run.out + run.err;
+  }
+  // A usage error repeats the synopsis, which stays English (as --help does).
+  for (size_t at; (at = said.find("Usage:\n")) != std::string::npos;) {
+    const std::string last = "--help | --version\n";
+    const size_t end = said.find(last, at);
+    ASSERT_NE(end, std::string::npos) << said;
+    said.erase(at, end + last.size() - at);
   }
   ASSERT_TRUE(Holds(said, "[")) << said;
   for (const std::string& english : EnglishCataloguePieces()) EXPECT_FALSE(Holds(said, english)) << english << "\n" << said;

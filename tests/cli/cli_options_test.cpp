@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "res/catalogue.h"
+
 namespace {
 
 using Command = CliOptions::Command;
@@ -92,6 +94,18 @@ TEST_P(BadCommandLine, IsAUsageError) {
   EXPECT_FALSE(parsed.options);
   EXPECT_NE(parsed.error.find(GetParam().error), std::string::npos) << parsed.error;
   EXPECT_EQ(parsed.json, GetParam().json);
+  EXPECT_EQ(parsed.shownError, parsed.error) << "in English the user reads what the JSON outcome says";
+}
+
+// In another language the user reads the error in it, and the JSON outcome
+// keeps the English.
+TEST_P(BadCommandLine, IsShownInTheUsersLanguage) {
+  res::UseLanguage("de");
+  const ParsedCommandLine parsed = ParseCommandLine(GetParam().args);
+  res::UseLanguage("");
+  EXPECT_NE(parsed.error.find(GetParam().error), std::string::npos) << parsed.error;
+  EXPECT_NE(parsed.shownError, parsed.error);
+  EXPECT_FALSE(parsed.shownError.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/ports_command.h"
+#include "res/catalogue.h"
 
 namespace {
 
@@ -152,6 +153,25 @@ TEST(PortsText, OneLinePerPortAndTheFactsBelow) {
             "      driver port\n"
             "COM4  /dev/ttyUSB9  missing\n"
             "COM5  -  no device\n");
+}
+
+// The states and the advice are the user's language; the names, paths and
+// facts are as the system gives them.
+TEST(PortsText, StatesInTheUsersLanguage) {
+  res::UseLanguage("de");
+  const std::string text = PortsText({Port(1, "/dev/ttyUSB0"), Port(2, "/tmp/camera", PortState::Locked, PortHolder{12, "minicom"}),
+                                      Port(3, "/dev/ttyS0", PortState::InUse), Port(5, std::nullopt, PortState::NotPresent)});
+  PortReport report;
+  report.OpenFailed("COM4", Err(EACCES));
+  const std::string causes = NotFoundCauses(report, false, [](int n) { return Port(n, "/dev/ttyACM0"); });
+  res::UseLanguage("");
+  EXPECT_EQ(text, "COM1  /dev/ttyUSB0  frei\n"
+                  "COM2  /tmp/camera  gesperrt von minicom (pid 12)\n"
+                  "COM3  /dev/ttyS0  von einem anderen Programm belegt\n"
+                  "COM5  -  kein Gerät\n");
+  EXPECT_EQ(causes.rfind("Keine Berechtigung, COM4 (/dev/ttyACM0) zu öffnen.\n", 0), 0u) << causes;
+  EXPECT_NE(causes.find("\nUm den seriellen Anschluss zu nutzen, treten Sie der Gruppe dialout bei\n"), std::string::npos)
+      << causes;
 }
 
 }  // namespace
