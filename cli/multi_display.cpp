@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/progress_display.h"
+#include "cli/text_layout.h"
+#include "res/catalogue.h"
 
 namespace {
 
@@ -24,27 +26,28 @@ std::string EventLine(const std::string& port, const Json& event) {
   std::string text;
   if (kind == "connected") {
     const std::string device = Member(event, "device");
-    text = "connected" + (device.empty() ? std::string() : " (" + device + ")");
+    text = device.empty() ? res::Tr("connected") : res::Filled(res::Tr("connected (%s)"), {device});
   } else if (kind == "camera") {
     text = JsonFlagMember(event, "status_read").value_or(false)
-               ? "camera " + Member(event, "camera_id") + ", version " + Member(event, "camera_version")
-               : "camera in its update mode (no status read)";
+               ? res::Filled(res::Tr("camera %s, version %s"), {Member(event, "camera_id"), Member(event, "camera_version")})
+               : res::Tr("camera in its update mode (no status read)");
   } else if (kind == "waiting") {
-    text = Member(event, "message");
+    text = ShownMessage(Member(event, "message"));
   } else if (kind == "earlier_attempt") {
-    text = "earlier attempt " + Member(event, "when") + ": " + Member(event, "outcome") + " at block " +
-           std::to_string(JsonNumberMember(event, "blocks_acknowledged").value_or(0));
+    text = res::Filled(res::Tr("earlier attempt %s: %s at block %s"),
+                  {Member(event, "when"), OutcomeWord(Member(event, "outcome")),
+                   std::to_string(JsonNumberMember(event, "blocks_acknowledged").value_or(0))});
   } else if (kind == "file") {
     text = JsonFlagMember(event, "ok").value_or(false)
-               ? "file " + Member(event, "file") + ", version " + Member(event, "file_version") + ", check value " +
-                     Member(event, "check_value")
-               : "file refused: " + Member(event, "problem");
+               ? res::Filled(res::Tr("file %s, version %s, check value %s"),
+                        {Member(event, "file"), Member(event, "file_version"), Member(event, "check_value")})
+               : res::Filled(res::Tr("file refused: %s"), {Member(event, "problem")});
   } else if (kind == "progress") {
-    text = std::to_string(JsonNumberMember(event, "percent").value_or(0)) + "% (" +
-           std::to_string(JsonNumberMember(event, "blocks_acknowledged").value_or(0)) + " blocks)";
+    text = res::Filled(res::Tr("%s%% (%s blocks)"), {std::to_string(JsonNumberMember(event, "percent").value_or(0)),
+                                                 std::to_string(JsonNumberMember(event, "blocks_acknowledged").value_or(0))});
   } else if (kind == "outcome") {
     const std::string message = Member(event, "message");
-    text = Member(event, "outcome") + (message.empty() ? std::string() : ": " + message);
+    text = OutcomeWord(Member(event, "outcome")) + (message.empty() ? std::string() : ": " + ShownMessage(message));
   } else {
     text = kind;
   }
@@ -54,13 +57,15 @@ std::string EventLine(const std::string& port, const Json& event) {
 std::string LiveLine(const PortRun& run, uint32_t nowMs) {
   std::string line = run.port;
   if (!run.cameraId.empty()) line += "  " + run.cameraId + " " + run.versionBefore;
-  if (run.Done()) return line + "  " + run.OutcomeText() + (run.message.empty() ? "" : ": " + OneLine(run.message));
-  if (run.percent < 0) return line + "  connecting";
+  if (run.Done()) {
+    return line + "  " + run.OutcomeText() + (run.message.empty() ? "" : ": " + OneLine(ShownMessage(run.message)));
+  }
+  if (run.percent < 0) return line + "  " + res::Tr("connecting");
   line += "  " + std::to_string(run.percent) + "%";
   if (run.percent > 0 && nowMs > run.progressStartMs) {
     const uint64_t spent = nowMs - run.progressStartMs;
-    line += "  " + ProgressDisplay::Duration(static_cast<uint32_t>(spent * (100 - run.percent) / run.percent)) +
-            " left";
+    line += "  " + res::Filled(res::Tr("%s left"),
+                          {ProgressDisplay::Duration(static_cast<uint32_t>(spent * (100 - run.percent) / run.percent))});
   }
   return line;
 }
@@ -71,20 +76,11 @@ namespace {
 // port: the line is cut to the width of a terminal that is not widened.
 constexpr size_t kLiveColumns = 79;
 
-std::string Cut(const std::string& line) {
-  size_t characters = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
-    if (++characters > kLiveColumns) return line.substr(0, i);
-  }
-  return line;
-}
-
 }  // namespace
 
 std::string LiveLines::Draw(const std::vector<PortRun>& runs, uint32_t nowMs) {
   std::string text = Clear();
-  for (const PortRun& run : runs) text += "\x1b[2K" + Cut(LiveLine(run, nowMs)) + "\n";
+  for (const PortRun& run : runs) text += "\x1b[2K" + CutToColumns(LiveLine(run, nowMs), kLiveColumns) + "\n";
   drawn = runs.size();
   return text;
 }

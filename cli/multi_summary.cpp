@@ -6,6 +6,8 @@
 
 #include "cli/cli_options.h"
 #include "cli/progress_display.h"
+#include "cli/text_layout.h"
+#include "res/catalogue.h"
 
 bool PortRun::Take(const Json& event, uint32_t nowMs) {
   const std::optional<std::string> kind = JsonTextMember(event, "event");
@@ -32,11 +34,31 @@ bool PortRun::Take(const Json& event, uint32_t nowMs) {
   return true;
 }
 
+namespace {
+
+// The outcome names are words in the user's language, while the JSON keeps
+// the names: the children's are marked where they are named
+// (workflow/update_attempt.cpp), these two are the parent's own.
+[[maybe_unused]] constexpr const char* kParentOutcomes[] = {N_("skipped"), N_("not-started")};
+
+}  // namespace
+
+std::string OutcomeWord(const std::string& outcome) { return res::Tr(outcome); }
+
+std::string ShownMessage(const std::string& english) {
+  const std::string shown = res::Tr(english);
+  if (shown != english) return shown;
+  // The string table's texts that open with a line break come without it.
+  const std::string opening = "\n" + english;
+  const std::string broken = res::Tr(opening);
+  return broken != opening && broken.front() == '\n' ? broken.substr(1) : english;
+}
+
 std::string PortRun::OutcomeText() const {
-  if (outcome == "not-found") return "no camera";
-  if (!outcome.empty()) return outcome;
-  if (end) return "ended without an outcome (" + end->Text() + ")";
-  return "running";
+  if (outcome == "not-found") return res::Tr("no camera");
+  if (!outcome.empty()) return OutcomeWord(outcome);
+  if (end) return res::Filled(res::Tr("ended without an outcome (%s)"), {end->Text()});
+  return res::Tr("running");
 }
 
 int PortRun::Status() const {
@@ -83,21 +105,17 @@ int64_t Taken(const PortRun& run) {
   return -1;
 }
 
-// Columns are counted in characters, not bytes ("→" is three).
-size_t Width(const std::string& text) {
-  size_t width = 0;
-  for (unsigned char c : text) width += (c & 0xC0) != 0x80;
-  return width;
-}
-
 }  // namespace
 
 std::string SummaryTable(const std::vector<PortRun>& runs) {
-  std::vector<std::vector<std::string>> rows{{"port", "device", "camera", "version", "outcome", "time"}};
+  // Columns are counted as a terminal shows them, not in bytes: "→" is
+  // three bytes and one column, a Japanese heading two columns a character.
+  std::vector<std::vector<std::string>> rows{{res::Tr("port"), res::Tr("device"), res::Tr("camera"),
+                                              res::Tr("version"), res::Tr("outcome"), res::Tr("time")}};
   for (const PortRun& run : runs) {
     const int64_t taken = Taken(run);
     std::string outcome = run.OutcomeText();
-    if (run.outcome == "skipped") outcome += ": " + run.message;
+    if (run.outcome == "skipped") outcome += ": " + ShownMessage(run.message);
     rows.push_back({run.port, run.device.empty() ? "-" : run.device,
                     run.cameraId.empty() ? (run.statusRead || run.versionBefore.empty() ? "-" : "?") : run.cameraId,
                     VersionChange(run), outcome,
@@ -105,14 +123,14 @@ std::string SummaryTable(const std::vector<PortRun>& runs) {
   }
   std::vector<size_t> widths(rows.front().size(), 0);
   for (const auto& row : rows) {
-    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Width(row[c]));
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Columns(row[c]));
   }
   std::string text;
   for (const auto& row : rows) {
     std::string line;
     for (size_t c = 0; c < row.size(); ++c) {
       line += row[c];
-      if (c + 1 < row.size()) line += std::string(widths[c] - Width(row[c]) + 2, ' ');
+      if (c + 1 < row.size()) line += std::string(widths[c] - Columns(row[c]) + 2, ' ');
     }
     text += line + "\n";
   }

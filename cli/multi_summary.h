@@ -31,11 +31,19 @@ struct PortRun {
   // Takes one JSON line of the child; false when it is not one.
   bool Take(const Json& event, uint32_t nowMs);
   [[nodiscard]] bool Done() const { return !outcome.empty() || end.has_value(); }
-  // The outcome the summary names: the child's, or how it ended without one.
+  // The outcome the summary names, in the user's language: the child's, or
+  // how it ended without one.
   [[nodiscard]] std::string OutcomeText() const;
   // The exit status a single update on this port ended with.
   [[nodiscard]] int Status() const;
 };
+
+// A child's outcome name ("installed", "wrong-file") as a word in the
+// user's language; the name itself in English.
+[[nodiscard]] std::string OutcomeWord(const std::string& outcome);
+// A child's message (English, as its JSON carries it) in the user's language
+// where the catalogue has it.
+[[nodiscard]] std::string ShownMessage(const std::string& english);
 
 // 0 when every camera installed the file; otherwise the status of the first
 // port in the order given that failed. With --port all (`everyPort`) a port

@@ -13,7 +13,9 @@
 #include "cli/interrupt_policy.h"
 #include "cli/json_events.h"
 #include "cli/multi_display.h"
+#include "cli/text_layout.h"
 #include "platform/port_inventory.h"
+#include "res/catalogue.h"
 #include "res/string_table.h"
 #include "workflow/utf8_path.h"
 
@@ -218,13 +220,13 @@ void MultiRun::Interrupted() {
                                         [](const PortRun& run) { return run.percent >= 0 && !run.Done(); });
   if (!transferring) return;
   if (interrupts > 1 && now - warnedAt <= InterruptPolicy::kConfirmWindowMs) {
-    Say("Stopping the downloads.\n");
+    Say(std::string(res::Tr("Stopping the downloads.")) + "\n");
     if (!killAt) killAt = now + kStopGraceMs;
     return;
   }
   warnedAt = now;
-  Say("Stopping now may leave the cameras unusable (they would need the RETRY PROCEDURE of the ReadMe file).\n"
-      "Press Ctrl+C again within 5 seconds to stop them all; the downloads go on.\n");
+  Say(res::Tr("Stopping now may leave the cameras unusable (they would need the RETRY PROCEDURE of the ReadMe file).\n"
+              "Press Ctrl+C again within 5 seconds to stop them all; the downloads go on.\n"));
 }
 
 void MultiRun::Stop(StopSignal stop) {
@@ -248,16 +250,20 @@ void MultiRun::MaybeAsk() {
   if (!allPast) return;
   if (!terminal.inIsTty) {
     asked = true;
-    Say("No terminal to answer on: Quit for the cameras that already have the file's version.\n");
+    Say(std::string(res::Tr("No terminal to answer on: Quit for the cameras that already have the file's version.")) +
+        "\n");
     return;
   }
   // Listed in the order the ports were given, whichever camera got there first.
   std::sort(sameVersion.begin(), sameVersion.end());
-  std::string text = Trimmed(LoadString(strings::kFirmwareMatches)) + "\n";
+  std::string text = Trimmed(res::Tr(LoadString(strings::kFirmwareMatches))) + "\n";
   for (size_t r : sameVersion) {
     text += "  " + runs[r].port + "  " + runs[r].cameraId + " " + runs[r].versionBefore + "\n";
   }
-  text += "Continue on " + std::string(sameVersion.size() == 1 ? "this camera" : "these cameras") + "? [y/N] ";
+  // TRANSLATORS: keep "[y/N]": the answer is read as y or yes in every language.
+  text += sameVersion.size() == 1 ? res::Tr("Continue on this camera? [y/N] ")
+                                  // TRANSLATORS: keep "[y/N]": the answer is read as y or yes in every language.
+                                  : res::Tr("Continue on these cameras? [y/N] ");
   Say(text);
   asking = true;
 }
@@ -366,10 +372,11 @@ int MultiRun::Finish() {
   *terminal.out << "\n" << SummaryTable(runs) << std::flush;
   for (const PortRun& run : runs) {
     if (!run.outcome.empty() || run.errorsTail.empty()) continue;
-    *terminal.err << run.port << " ended without an outcome; the end of what it wrote:\n" << run.errorsTail;
+    *terminal.err << res::Filled(res::Tr("%s ended without an outcome; the end of what it wrote:"), {run.port}) << "\n"
+                  << run.errorsTail;
     if (run.errorsTail.back() != '\n') *terminal.err << "\n";
   }
-  if (noCamera) *terminal.err << notFound << "\n";
+  if (noCamera) *terminal.err << Trimmed(res::Tr(LoadString(strings::kCameraNotFound))) << "\n";
   *terminal.err << std::flush;
   return status;
 }

@@ -114,6 +114,9 @@ std::string Filled(const char* format, std::initializer_list<std::string> values
     if (p[0] == '%' && p[1] == 's' && next != values.end()) {
       text += *next++;
       ++p;
+    } else if (p[0] == '%' && p[1] == '%') {
+      text += '%';
+      ++p;
     } else {
       text += *p;
     }

@@ -50,7 +50,7 @@ void UseLanguage(std::string_view language);
 
 // `format` with each %s replaced by the next of `values`, in order: the
 // sentences are whole in the catalogue, so a translation can place the
-// names and numbers where its language wants them.
+// names and numbers where its language wants them. "%%" is one '%'.
 [[nodiscard]] std::string Filled(const char* format, std::initializer_list<std::string> values);
 
 }  // namespace res

@@ -5,6 +5,8 @@
 // program says. The JSON lines stay English.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,27 @@ TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
     said.erase(at, end + last.size() - at);
   }
   ASSERT_TRUE(Holds(said, "[")) << said;
+  for (const std::string& english : EnglishCataloguePieces()) EXPECT_FALSE(Holds(said, english)) << english << "\n" << said;
+}
+
+// A run over several cameras: the parent's own lines, the words of each
+// port's events and outcome, the summary's headings, all through the
+// catalogue; and --port all where no port is there, for the summary alone
+// and its notice that no camera was found.
+TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishInARunOverSeveralCameras) {
+  SimProcess second;
+  ASSERT_TRUE(second.Start({"--ident", "JT605 ZOOM"})) << second.Error();
+  const LanguageSettings pseudo("qps", "C.UTF-8");
+  const std::string wrong = dir.Write("short.fw", FirmwareBytes("0102", 100));
+  const Result both = RunCli(dir, {"update", "--port", sim.DevicePath(), "--port", second.DevicePath(), wrong});
+  EXPECT_EQ(both.status, 2) << both.out << both.err;
+  std::filesystem::create_directories(dir.Path("sys/class/tty"));
+  setenv("JT605FW_SYSFS", dir.Path("sys").c_str(), 1);
+  const Result none = RunCli(dir, {"update", "--port", "all", wrong});
+  unsetenv("JT605FW_SYSFS");
+  EXPECT_EQ(none.status, 1) << none.out << none.err;
+  const std::string said = both.out + both.err + none.out + none.err;
+  ASSERT_TRUE(Holds(both.out, sim.DevicePath() + ": [")) << said;
   for (const std::string& english : EnglishCataloguePieces()) EXPECT_FALSE(Holds(said, english)) << english << "\n" << said;
 }
 

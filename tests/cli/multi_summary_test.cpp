@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/multi_display.h"
+#include "cli/text_layout.h"
+#include "res/catalogue.h"
 
 namespace {
 
@@ -149,3 +151,85 @@ TEST(MultiDisplay, LiveLinesAreRedrawnOverTheOnesBefore) {
 }
 
 }  // namespace
+
+// In Japanese the headings and outcome words are two columns a character:
+// the columns still line up on the terminal, and no live line is wider than
+// the 79 columns of a terminal that is not widened.
+class InJapanese : public ::testing::Test {
+ protected:
+  void SetUp() override { res::UseLanguage("ja"); }
+  void TearDown() override { res::UseLanguage(""); }
+};
+
+TEST_F(InJapanese, SummaryColumnsLineUpByDisplayWidth) {
+  PortRun installed = Ran("COM1", "installed", 0);
+  installed.cameraId = "NORVO JT605 ZOOM DEMO CAMERA";
+  installed.versionBefore = "1.05";
+  installed.fileVersion = "1.06";
+  installed.durationMs = 216000;
+  PortRun wrong = Ran("COM12", "wrong-file", 2);
+  wrong.durationMs = 3000;
+  const std::string table = SummaryTable({installed, wrong, Ran("COM3", "not-found", 1)});
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(table.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 4u) << table;
+  EXPECT_EQ(lines[0].rfind("\u30dd\u30fc\u30c8", 0), 0u) << lines[0];  // the heading "port"
+  EXPECT_NE(lines[1].find("\u30a4\u30f3\u30b9\u30c8\u30fc\u30eb\u6e08\u307f"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[3].find("\u30ab\u30e1\u30e9\u306a\u3057"), std::string::npos) << lines[3];  // "no camera"
+  // Each column starts at the same display column on every line: the time,
+  // last, at the same place, and the outcome column where the heading's is.
+  const auto columnOf = [](const std::string& line, const std::string& piece) {
+    return Columns(line.substr(0, line.find(piece)));
+  };
+  EXPECT_EQ(columnOf(lines[1], "3:36"), columnOf(lines[0], "\u6642\u9593")) << table;
+  EXPECT_EQ(columnOf(lines[2], "0:03"), columnOf(lines[0], "\u6642\u9593")) << table;
+  EXPECT_EQ(columnOf(lines[1], "\u30a4\u30f3"), columnOf(lines[0], "\u7d50\u679c")) << table;
+  EXPECT_EQ(columnOf(lines[3], "\u30ab\u30e1\u30e9\u306a\u3057"), columnOf(lines[0], "\u7d50\u679c")) << table;
+}
+
+TEST_F(InJapanese, LiveLinesStayWithinTheColumnsOfATerminal) {
+  PortRun running;
+  // Its "connecting" begins at column 76: the third of its wide characters
+  // would end past column 79.
+  running.port = "/dev/serial/by-id/usb-FTDI_A50285BI-if0";
+  running.cameraId = "NORVO JT605 ZOOM DEMO CAMERA";
+  running.versionBefore = "1.05";
+  PortRun failed = running;
+  failed.port = "COM12";  // its message begins at an even column
+  ASSERT_TRUE(failed.Take(Json{{"event", "outcome"}, {"outcome", "failed"},
+                               {"message", "Camera update failed. Quit and follow the\nRETRY PROCEDURE in the ReadMe file. "},
+                               {"exit_status", 4}},
+                          1000));
+  EXPECT_NE(LiveLine(running, 0).find("\u63a5\u7d9a\u4e2d"), std::string::npos);  // "connecting"
+  LiveLines live;
+  const std::string drawn = live.Draw({running, failed}, 2000);
+  size_t rows = 0;
+  for (size_t start = 0, end; (end = drawn.find('\n', start)) != std::string::npos; start = end + 1, ++rows) {
+    const std::string line = drawn.substr(start, end - start);
+    const std::string shown = line.substr(line.rfind("\x1b[2K") + 4);
+    EXPECT_LE(Columns(shown), 79u) << shown;
+    EXPECT_GE(Columns(shown), 78u) << "cut at the edge, not short of it: " << shown;
+  }
+  EXPECT_EQ(rows, 2u);
+  EXPECT_NE(drawn.find("\u5931\u6557: \u30ab\u30e1\u30e9\u306e\u66f4\u65b0"), std::string::npos) << drawn;
+}
+
+// A child's English message is shown in German where the catalogue has it,
+// also the string table's texts that the JSON carries without their opening
+// line break; the outcome names become words.
+TEST(MultiDisplayInGerman, EventLinesTranslateTheChildsWordsAndMessages) {
+  res::UseLanguage("de");
+  const std::vector<std::pair<Json, std::string>> cases{
+      {Json{{"event", "progress"}, {"percent", 37}, {"blocks_acknowledged", 757}}, "COM2: 37% (757 Blöcke)\n"},
+      {Json{{"event", "outcome"},
+            {"outcome", "wrong-file"},
+            {"message", "Selected file is wrong.\nTo select correct file, click Continue button."}},
+       "COM2: falsche Datei: Die gewählte Datei ist falsch. Mit Weiter wählen Sie eine andere.\n"},
+      {Json{{"event", "outcome"}, {"outcome", "failed"}, {"message", "not in the catalogue"}},
+       "COM2: fehlgeschlagen: not in the catalogue\n"},
+  };
+  for (const auto& [event, line] : cases) EXPECT_EQ(EventLine("COM2", event), line);
+  res::UseLanguage("");
+}

@@ -204,4 +204,10 @@ TEST(Tr, EnglishUnlessALanguageIsInUse) {
   EXPECT_EQ(res::Tr(english), english);
 }
 
+TEST(Catalogue, FilledPutsTheValuesInOrderAndKeepsAPercentSign) {
+  EXPECT_EQ(res::Filled("%s%% (%s blocks)", {"37", "757"}), "37% (757 blocks)");
+  EXPECT_EQ(res::Filled("\u6b8b\u308a %s", {"2:10"}), "\u6b8b\u308a 2:10");
+  EXPECT_EQ(res::Filled("%s and %s", {"one"}), "one and %s") << "a value missing leaves its directive";
+}
+
 }  // namespace
