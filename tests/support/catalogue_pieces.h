@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,14 @@ inline std::vector<std::string> EnglishCataloguePieces() {
     auto flush = [&] {
       const size_t first = piece.find_first_not_of(' ');
       const size_t last = piece.find_last_not_of(' ');
-      if (first != std::string::npos && last - first + 1 >= 4) pieces.push_back(piece.substr(first, last - first + 1));
+      if (first == std::string::npos) return piece.clear();
+      const std::string kept = piece.substr(first, last - first + 1);
+      // A lone lower-case word of four letters ("port", "time") is also a
+      // name the system gives: the Linux driver of a built-in serial port is
+      // called "port".
+      const bool loneShortWord = kept.size() == 4 && kept.find(' ') == std::string::npos && std::islower(
+                                     static_cast<unsigned char>(kept.front()));
+      if (kept.size() >= 4 && !loneShortWord) pieces.push_back(kept);
       piece.clear();
     };
     for (size_t i = 0; i < text.size(); ++i) {
