@@ -107,7 +107,7 @@ for path in \
   usr/bin/jt605fw usr/bin/jt605fw-cli usr/bin/jt605sim \
   usr/share/doc/jt605fw/copyright usr/share/doc/jt605fw/changelog.gz \
   usr/share/man/man1/jt605fw.1.gz usr/share/man/man1/jt605fw-cli.1.gz usr/share/man/man1/jt605sim.1.gz \
-  usr/share/bash-completion/completions/jt605fw-cli usr/share/lintian/overrides/jt605fw \
+  usr/share/bash-completion/completions/jt605fw-cli \
   usr/share/metainfo/io.github.jt605fw.jt605fw.metainfo.xml \
   usr/share/applications/io.github.jt605fw.jt605fw.desktop \
   usr/share/icons/hicolor/32x32/apps/jt605fw.png usr/share/icons/hicolor/48x48/apps/jt605fw.png \
