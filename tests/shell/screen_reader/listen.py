@@ -190,6 +190,11 @@ class Listener:
         if controls != PORT_CONTROLS:
             self.failures.append("the port dialog's buttons read %s" % sorted(controls))
         focus = [name(c) for c in descendants(dialog) if focused(c)]
+        # The bus may show the dialog before it tells where its focus is:
+        # no focus yet is looked at again (the deadline ends a dialog that
+        # never gets one); a focus elsewhere than OK is a failure.
+        if not focus:
+            return
         if focus != ["OK"]:
             self.fail("the port dialog opened with the focus on %s, not on OK" % focus)
             return
@@ -246,6 +251,11 @@ class Listener:
             return
         self.outcome_text = SUCCESS_TEXT
         focus = [name(c) for c in children(dialog) if focused(c)]
+        # The bus may show the dialog before it tells where its focus is:
+        # no focus yet is looked at again (the deadline ends a dialog that
+        # never gets one); a focus elsewhere than OK is a failure.
+        if not focus:
+            return
         if focus != ["OK"]:
             self.fail("the outcome dialog opened with the focus on %s, not on OK" % focus)
             return
