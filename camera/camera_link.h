@@ -37,6 +37,11 @@ class CameraLink : public PacketLink {
   // GetUserResult(). answeredAtOnce is written only on success.
   LinkResult Connect(int32_t portIndex, int32_t targetSpeed, StatusSummary* summary,
                      CameraIdentity* identification, int32_t* answeredAtOnce);
+  // A named port probed as the search over COM1..COM9 probes each port: two
+  // tries of the handshake and the speed command, and no status recovery
+  // (no break) for a camera that answers neither. Several cameras updated at
+  // once are each looked for so on every port there is.
+  bool searchNamedPort = false;
   void Handshake();
   void EnterUpdateMode();
   void ChangeSpeed(int code);

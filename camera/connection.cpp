@@ -204,11 +204,14 @@ LinkResult CameraLink::Connect(int32_t portIndex, int32_t targetSpeed, StatusSum
   linkResult = LinkResult::Ok;
 
   bool handshakeAnswered = false;
-  if (portIndex >= protocol::kFirstPort && portIndex <= protocol::kLastPort) {
+  const bool named = portIndex >= protocol::kFirstPort && portIndex <= protocol::kLastPort;
+  if (named && !searchNamedPort) {
     linkResult = OpenPort(portIndex);
-  } else if (portIndex == 0) {
+  } else if (named || portIndex == 0) {
+    const int32_t first = named ? portIndex : protocol::kFirstPort;
+    const int32_t last = named ? portIndex : protocol::kLastPort;
     bool found = false;
-    for (int n = protocol::kFirstPort; n <= protocol::kLastPort && !found && !StopHolds(); ++n) {
+    for (int n = first; n <= last && !found && !StopHolds(); ++n) {
       const LinkResult opened = OpenPort(n);
       if (opened != LinkResult::Ok) {
         linkResult = opened;

@@ -131,6 +131,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--json") {
       if (hasValue) return fail(N_("--json takes no value"));
       options.json = true;
+    } else if (arg == "--scan") {
+      if (hasValue) return fail(N_("--scan takes no value"));
+      options.scan = true;
     } else if (arg == "--yes" || arg == "-y") {
       if (hasValue) return fail(N_("--yes takes no value"));
       options.yes = true;
@@ -164,6 +167,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       options.command != CliOptions::Command::Check) {
     return fail(N_("%s: --sha256 goes with a firmware file (check, update)"), {command});
   }
+  if (options.scan && options.command != CliOptions::Command::Update) {
+    return fail(N_("%s: --scan goes with update"), {command});
+  }
   if (options.SeveralPorts() && options.command != CliOptions::Command::Update) {
     return fail(N_("%s: one --port at a time (several are for update)"), {command});
   }
@@ -192,8 +198,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string SynopsisText() {
   return "Usage:\n"
-         "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--yes] [--trace FILE] [--json] [--sha256 HEX] FILE.fw\n"
-         "  jt605fw-cli update --port all|--port P --port Q ... [--yes] [--trace DIR] [--json] [--sha256 HEX] FILE.fw\n"
+         "  jt605fw-cli update [--port auto|COM1..COM9|DEVICE] [--scan] [--yes] [--trace FILE] [--json] [--sha256 HEX] FILE.fw\n"
+         "  jt605fw-cli update --port all|--port P --port Q ... [--scan] [--yes] [--trace DIR] [--json] [--sha256 HEX] FILE.fw\n"
          "  jt605fw-cli info [--port auto|COM1..COM9|DEVICE] [--trace FILE] [--json]\n"
          "  jt605fw-cli check [--json] [--sha256 HEX] FILE.fw\n"
          "  jt605fw-cli ports [--json]\n"
@@ -216,6 +222,9 @@ std::string UsageText() {
          "\n"
          "Options:\n" +
          system.portOption +
+         "  --scan       look for the camera on a named port as auto looks on each\n"
+         "               port: two quick tries, no recovery of a camera left at\n"
+         "               another speed (--port all looks so on every port)\n"
          "  --yes        answer yes when the camera already has the file's version\n"
          "  --trace F    write every byte on the line, with time stamps, to F\n"
          "               (with several ports F is a folder: one file a port)\n"

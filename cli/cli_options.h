@@ -19,6 +19,8 @@ struct CliOptions {
   std::vector<std::string> ports;
   bool allPorts = false;
   [[nodiscard]] bool SeveralPorts() const { return allPorts || ports.size() > 1; }
+  // --scan: a named port is looked at as auto looks at each port.
+  bool scan = false;
   bool yes = false;
   // One JSON object a line on standard output; human messages on standard error.
   bool json = false;

@@ -58,6 +58,9 @@ std::string TraceName(const std::string& port) {
 std::vector<std::string> ChildArguments(const CliOptions& options, const std::string& program,
                                         const std::string& port, bool yes) {
   std::vector<std::string> args{program, "update", "--port", port, "--json"};
+  // Every port of --port all is looked at as auto looks at each: a port
+  // with no camera is told quickly, without the recovery a named port gets.
+  if (options.scan || options.allPorts) args.push_back("--scan");
   if (yes) args.push_back("--yes");
   if (!options.traceFile.empty()) {
     args.push_back("--trace");

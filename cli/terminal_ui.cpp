@@ -272,6 +272,7 @@ std::unique_ptr<CameraLink> TerminalUi::CreateLink() {
   SafePoint();
   if (stopped) return nullptr;
   auto made = std::make_unique<CameraLink>(backend);
+  made->searchNamedPort = options.scan;
   link = made.get();
   stage = Stage::Connecting;
   return made;

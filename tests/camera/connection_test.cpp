@@ -404,6 +404,56 @@ TEST_F(CameraConnection, ScanEndsWhereASpeedCommandIsAccepted) {
   for (int p = 6; p <= 9; ++p) EXPECT_EQ(line.OpenCount(p), 0) << "COM" << p;
 }
 
+// A named port probed as the scan probes each port: the same two tries on
+// that port alone, never a break, and no other port opened even where a
+// camera waits on it.
+struct SearchedPortCase {
+  const char* name;
+  std::optional<CameraOptions> camera;  // on COM4; none: a silent line
+  std::vector<uint8_t> exchanges;
+  int16_t userResult;
+  int32_t answered;
+};
+
+void PrintTo(const SearchedPortCase& c, std::ostream* os) { *os << c.name; }
+
+class SearchedNamedPort : public CameraConnection, public ::testing::WithParamInterface<SearchedPortCase> {};
+
+TEST_P(SearchedNamedPort, GetsTheScansTwoTriesAndNothingElse) {
+  const SearchedPortCase& c = GetParam();
+  Camera(2);  // another camera, on a port not asked for
+  line.SetPresent(4, true);
+  if (c.camera) Camera(4, *c.camera);
+  link.searchNamedPort = true;
+  Sentinel s;
+  static_cast<void>(link.Connect(4, 3, &s.summary, &s.identity, &s.answered));
+  EXPECT_EQ(link.GetUserResult(), c.userResult);
+  EXPECT_EQ(s.answered, c.answered);
+  EXPECT_EQ(Exchanges(line, 4), c.exchanges);
+  EXPECT_EQ(Count(Kind::BreakOn, 4), 0);
+  EXPECT_EQ(line.IsOpen(4), c.userResult == 0);
+  for (int p = 1; p <= 9; ++p) {
+    if (p == 4) continue;
+    EXPECT_EQ(line.OpenCount(p), 0) << "COM" << p;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SearchedNamedPort,
+    ::testing::Values(
+        SearchedPortCase{"SilentLineIsNotFoundAfterTwoTries",
+                         std::nullopt,
+                         {'H', 0x41, 0x41, 0x41, 'H', 0x41, 0x41, 0x41},
+                         -1002,
+                         77},
+        SearchedPortCase{"UpdateModeCameraAnswersTheHandshake", UpdateModeCamera(), {'H', 0x41}, 0, 1},
+        SearchedPortCase{"OrdinaryCameraAcceptsTheSpeedCommand",
+                         CameraOptions{},
+                         {'H', 0x41, 'H', 0x7F, 0x7F, 0x8D, 'H', 0x41},
+                         0,
+                         0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A named port that is missing (COM9), and a scan (0) that finds no port at
 // all: the open's failure is the result and nothing is written back.
 class ConnectWithoutAPort : public CameraConnection, public ::testing::WithParamInterface<int> {};

@@ -199,6 +199,11 @@ TEST_F(CliMulti, EveryPortSkipsLockedAndHeldOnesAndGoesOnPastNoCamera) {
   EXPECT_EQ(rows.at("COM5")["camera_id"], "NORVO JT605 ZOOM DEMO CAMERA");
   ASSERT_TRUE(locked.Stop());
   EXPECT_TRUE(locked.Summary().commands.empty()) << "a skipped port is not opened";
+  // Each port is looked at as auto looks: two tries of the handshake and
+  // the speed command (sent three times each), no status query.
+  ASSERT_TRUE(silent.Stop());
+  EXPECT_EQ(silent.Summary().Commands(0x41), 6) << silent.Summary().text;
+  EXPECT_EQ(silent.Summary().Commands(0x7F), 0) << silent.Summary().text;
 }
 
 TEST_F(CliMulti, EveryPortWithoutAnyCameraIsNotFound) {

@@ -20,6 +20,7 @@ struct GoodCase {
   std::string file;
   bool json = false;
   std::string sha256 = "";
+  bool scan = false;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -39,6 +40,7 @@ TEST_P(GoodCommandLine, Parses) {
   EXPECT_EQ(parsed.options->firmwareFile, c.file);
   EXPECT_EQ(parsed.options->json, c.json);
   EXPECT_EQ(parsed.options->sha256, c.sha256);
+  EXPECT_EQ(parsed.options->scan, c.scan);
 }
 
 const std::string kDigest = "37d644a5d75c53297b4dea074f544a885394aef178503ebf97ed3ef627aeb418";
@@ -70,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                  false, kDigest},
         GoodCase{"UpdateSha256UpperCase", {"update", "--sha256=" + kDigestUpper, "a.fw"}, Command::Update, 0, "",
                  false, "", "a.fw", false, kDigest},
+        GoodCase{"UpdateScanNamedPort", {"update", "--scan", "--port", "COM4", "a.fw"}, Command::Update, 4, "", false,
+                 "", "a.fw", false, "", true},
+        GoodCase{"UpdateScanDevice", {"update", "--port", "/dev/ttyUSB2", "a.fw", "--scan"}, Command::Update, 1,
+                 "/dev/ttyUSB2", false, "", "a.fw", false, "", true},
         GoodCase{"Help", {"--help"}, Command::Help, 0, "", false, "", ""},
         GoodCase{"HelpWins", {"update", "--bogus", "--help"}, Command::Help, 0, "", false, "", ""},
         GoodCase{"Version", {"--version"}, Command::Version, 0, "", false, "", ""},
@@ -151,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"SeveralPortsForInfo", {"info", "--port", "COM1", "--port", "COM2"},
                               "info: one --port at a time"},
                       BadCase{"AllForInfo", {"info", "--port", "all"}, "info: one --port at a time"},
-                      BadCase{"AllForPorts", {"ports", "--port", "all"}, "ports: one --port at a time"}),
+                      BadCase{"AllForPorts", {"ports", "--port", "all"}, "ports: one --port at a time"},
+                      BadCase{"ScanWithValue", {"update", "--scan=yes", "a.fw"}, "--scan takes no value"},
+                      BadCase{"ScanForInfo", {"info", "--port", "COM1", "--scan"}, "info: --scan goes with update"},
+                      BadCase{"ScanForCheck", {"check", "--scan", "a.fw"}, "check: --scan goes with update"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Several --port: each one kept as given and in order, the last also where

@@ -39,7 +39,7 @@ ports="auto|COM1|COM2|COM3|COM4|COM5|COM6|COM7|COM8|COM9|/dev/ttyUSB0|/dev/ttyAC
 expect "jt605fw-cli " "update|info|check|ports|history|--help|--version"
 expect "jt605fw-cli up" "update"
 expect "jt605fw-cli --v" "--version"
-expect "jt605fw-cli update --" "--port|--yes|--trace|--json|--sha256"
+expect "jt605fw-cli update --" "--port|--scan|--yes|--trace|--json|--sha256"
 expect "jt605fw-cli info --" "--port|--trace|--json"
 expect "jt605fw-cli check --" "--json|--sha256"
 expect "jt605fw-cli ports --" "--json"
