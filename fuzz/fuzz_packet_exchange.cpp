@@ -258,12 +258,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case kConnect: {
       const bool scan = (a & 1) != 0;
+      // A named port may be looked at as the scan looks at each port.
+      link.searchNamedPort = !scan && (a & 0x80) != 0;
       StatusSummary summary;
       char text[kIdentTextSize];
       CameraIdentity identity;
       identity.text = text;
       int32_t answeredAtOnce = -7;
-      boundMs = ConnectBound(scan);
+      boundMs = ConnectBound(scan || link.searchNamedPort);
       got = link.Connect(scan ? 0 : kPort, kMinSpeedCode + (a >> 1) % kMaxSpeedCode, &summary, &identity,
                    &answeredAtOnce);
       CheckUserResult(link);
