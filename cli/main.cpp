@@ -17,7 +17,6 @@
 #include "cli/file_digests.h"
 #include "cli/json_events.h"
 #include "cli/multi_update.h"
-#include "cli/run_watcher.h"
 #include "cli/terminal_ui.h"
 #include "cli/waiting_notice.h"
 #include "link/clock.h"
@@ -31,6 +30,7 @@
 #include "res/catalogue.h"
 #include "workflow/history_store.h"
 #include "workflow/json_line.h"
+#include "workflow/run_watcher.h"
 #include "workflow/update_history.h"
 #include "workflow/utf8_path.h"
 
@@ -161,12 +161,9 @@ int main(int argc, char** argv) {
     terminal.termination = console::Termination;
     WaitingNotice notice(options.json ? static_cast<UpdateRecorder&>(events) : history, *historyStore,
                          *terminal.out, options.json ? &std::cout : nullptr, PlaceOf);
-    RunWatcher watcher(notice);
     std::optional<std::string> stopWhy;
-    terminal.stopped = [&](const std::string& why) {
-      stopWhy = why;
-      watcher.Stopping(why);
-    };
+    RunWatcher watcher(notice, [&stopWhy] { return stopWhy; });
+    terminal.stopped = [&stopWhy](const std::string& why) { stopWhy = why; };
     status = RunUpdateCommand(options, *backend, std::move(terminal), &watcher, &*digests);
     // A run stopped before it had an attempt still ends with its outcome line.
     if (options.json && stopWhy) events.Stopped(*stopWhy);

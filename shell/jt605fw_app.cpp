@@ -30,10 +30,14 @@ CJt605fwApp* theApp = nullptr;
 // The eventfd the stop signals write to: the one thing of the program a
 // signal handler can reach.
 std::atomic<int> stopSignalFd{-1};
+// The first stop signal that came, for the record of the run it ended.
+std::atomic<int> firstStopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
-extern "C" void OnStopSignal(int) {
+extern "C" void OnStopSignal(int signal) {
   const int saved = errno;
+  int none = 0;
+  firstStopSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
   const int fd = stopSignalFd.load(std::memory_order_relaxed);
   const uint64_t one = 1;
   if (fd >= 0 && write(fd, &one, sizeof one) < 0) errno = saved;
@@ -133,6 +137,14 @@ int CJt605fwApp::Run() {
 void CJt605fwApp::OnStopSignal() {
   uint64_t count = 0;
   if (read(stopFd, &count, sizeof count) < 0) return;  // taken already
+  if (!stopWhy) {
+    // As the terminal program words it.
+    switch (firstStopSignal.load(std::memory_order_relaxed)) {
+      case SIGTERM: stopWhy = "Ended by SIGTERM."; break;
+      case SIGHUP: stopWhy = "Ended by SIGHUP."; break;
+      default: stopWhy = "Interrupted."; break;
+    }
+  }
   if (waiter.InWait()) waiter.Stop();
   QCoreApplication::quit();
 }

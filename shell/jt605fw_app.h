@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "shell/qt_picture.h"
 #include "shell/qt_waiter.h"
@@ -35,6 +37,9 @@ class CJt605fwApp {
   void OnFileOpen();
 
   CMainFrame* MainFrame() const { return frame.get(); }
+  // Why a stop signal ended the program ("Ended by SIGTERM."), once one has
+  // come; the run's record says so.
+  const std::optional<std::string>& StopReason() const { return stopWhy; }
   CJt605fwDoc* Document() const { return document.get(); }
 
  private:
@@ -46,6 +51,7 @@ class CJt605fwApp {
   QtPictureSource pictures;
   QtWaiter waiter;
   int stopFd = -1;
+  std::optional<std::string> stopWhy;
   std::unique_ptr<QSocketNotifier> stopNotifier;
   std::unique_ptr<CJt605fwDoc> document;
   std::unique_ptr<CMainFrame> frame;

@@ -10,10 +10,12 @@
 #include "shell/accessibility.h"
 #include "shell/application_window.h"
 #include "shell/core/background_nest.h"
+#include "shell/jt605fw_app.h"
 #include "shell/main_frame.h"
 #include "shell/qt_picture.h"
 #include "shell/qt_update_ui.h"
 #include "shell/shell_events.h"
+#include "workflow/run_watcher.h"
 #include "workflow/update_controller.h"
 #include "workflow/update_history.h"
 
@@ -96,8 +98,14 @@ void CJt605fwView::OnTimer(int id) {
       const std::unique_ptr<HistoryStore> store = MakeSystemHistoryStore();
       UpdateHistory history(*store, ProgramIdentity{"jt605fw", JT605FW_VERSION, DeviceOf, SerialOf},
                             [](const std::string& warning) { qWarning("jt605fw: %s", warning.c_str()); });
+      // A run a stop signal ends is recorded as interrupted, whichever way
+      // the procedure went out.
+      RunWatcher watcher(history, []() -> std::optional<std::string> {
+        const CJt605fwApp* app = CJt605fwApp::Instance();
+        return app ? app->StopReason() : std::nullopt;
+      });
       QtUpdateUi ui(this, serialBackend);
-      theController->recorder = &history;
+      theController->recorder = &watcher;
       theController->RunUpdate(ui);
       theController->recorder = nullptr;
     }

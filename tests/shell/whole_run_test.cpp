@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -175,6 +176,42 @@ TEST_F(WholeRunTest, RealSerialLineFindsTheCameraAndQuitsAfterACancelledFileChoi
   EXPECT_EQ(sim.Summary().outcome, "none");
   EXPECT_GT(sim.Summary().Number("host_bytes"), 0);
 }
+
+// A stop signal while the file dialog is open: the run goes out by its quit
+// path (the camera let go with the end command), and its record says it was
+// stopped, not that the file choice was cancelled.
+struct StopSignalCase {
+  const char* name;
+  int signal;
+  const char* message;
+};
+
+void PrintTo(const StopSignalCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeRunStopped : public WholeRunTest, public ::testing::WithParamInterface<StopSignalCase> {};
+
+TEST_P(WholeRunStopped, IsRecordedAsInterrupted) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start({}, 1)) << sim.Error();
+  ScriptedUser user(log);
+  user.onFileDialog = [] { raise(GetParam().signal); };
+  EXPECT_EQ(RunProgram(nullptr), 0);
+  ASSERT_TRUE(sim.Stop()) << sim.Error();
+  EXPECT_GT(sim.Summary().Commands(0x8D), 0);
+  EXPECT_EQ(sim.Summary().outcome, "none") << "nothing was sent to be installed";
+  Json record;
+  std::string why;
+  const std::string line = LastHistoryLine();
+  ASSERT_TRUE(ParseJsonLine(line, record, why)) << why << ": " << line;
+  EXPECT_EQ(record["outcome"], "interrupted") << line;
+  EXPECT_EQ(record["message"], GetParam().message) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WholeRunStopped,
+                         ::testing::Values(StopSignalCase{"Terminate", SIGTERM, "Ended by SIGTERM."},
+                                           StopSignalCase{"Hangup", SIGHUP, "Ended by SIGHUP."},
+                                           StopSignalCase{"Interrupt", SIGINT, "Interrupted."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- In the pseudo-language ------------------------------------------------------
 // Every text the program puts on screen (window titles, dialog texts and

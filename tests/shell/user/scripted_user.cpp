@@ -40,6 +40,7 @@ void ScriptedUser::Answer(QWidget* window) {
   if (auto* files = qobject_cast<QFileDialog*>(window)) {
     log.push_back("file-dialog");
     fileStatus = theController != nullptr ? theController->statusText : "";
+    if (onFileDialog) onFileDialog();
     if (firmwarePath.empty()) {
       files->reject();
     } else {

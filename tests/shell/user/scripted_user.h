@@ -27,6 +27,8 @@ class ScriptedUser : public QObject {
   std::string successText;   // the success dialog's message, empty if none came
   // Called when the success dialog shows, before it is answered.
   std::function<void()> onSuccess;
+  // Called when the file dialog shows, before it is answered.
+  std::function<void()> onFileDialog;
 
   // Chooses COM1 in the port dialog and presses OK.
   static void ChooseCom1(TemplateDialog& dialog);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "cli/run_watcher.h"
+#include "workflow/run_watcher.h"
 
 void RunWatcher::Started(const UpdateAttempt& a) { next.Started(a); }
 
@@ -10,9 +10,10 @@ void RunWatcher::FileChecked(const UpdateAttempt& a) { next.FileChecked(a); }
 void RunWatcher::Progress(const UpdateAttempt& a, int kind, int percent) { next.Progress(a, kind, percent); }
 
 void RunWatcher::Finished(const UpdateAttempt& a) {
-  if (!stopWhy) return next.Finished(a);
-  UpdateAttempt stopped = a;
-  stopped.outcome = UpdateAttempt::Outcome::Interrupted;
-  stopped.message = *stopWhy;
-  next.Finished(stopped);
+  const std::optional<std::string> why = stopped ? stopped() : std::nullopt;
+  if (!why) return next.Finished(a);
+  UpdateAttempt interrupted = a;
+  interrupted.outcome = UpdateAttempt::Outcome::Interrupted;
+  interrupted.message = *why;
+  next.Finished(interrupted);
 }
