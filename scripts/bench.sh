@@ -49,8 +49,10 @@ fi
 echo "== jt605bench-history" >&2
 history_section=$("$dir/bench/jt605bench-history" --markdown || true)
 
-# The Windows section is made by windows.sh's benchmarks; keep it.
-windows_section=$(sed -n '/^## jt605fw-cli.exe under Wine/,$p' "$here/bench/RESULTS.md" 2>/dev/null || true)
+# Every figure measured before stays, below the new ones: the file is the
+# dated history of the measurements (runs by hand, the Wine benchmarks of
+# windows.sh, notes on each), not only the latest table.
+previous=$(tail -n +2 "$here/bench/RESULTS.md" 2>/dev/null || true)
 {
   echo "# Benchmark results"
   echo
@@ -65,9 +67,11 @@ windows_section=$(sed -n '/^## jt605fw-cli.exe under Wine/,$p' "$here/bench/RESU
     echo
     echo "$history_section"
   fi
-  if [[ -n "$windows_section" ]]; then
+  if [[ -n "$previous" ]]; then
     echo
-    echo "$windows_section"
+    echo "## Before this run"
+    echo "$previous"
   fi
-} >"$here/bench/RESULTS.md"
+} >"$here/bench/RESULTS.md.new"
+mv "$here/bench/RESULTS.md.new" "$here/bench/RESULTS.md"
 cat "$here/bench/RESULTS.md"
