@@ -36,7 +36,8 @@ struct ChildHappening {
 class ChildSet {
  public:
   // Catches Ctrl+C (counted, the children see it themselves), SIGTERM and
-  // SIGHUP (POSIX) for as long as the set lives.
+  // SIGHUP (POSIX) or a closing console (Windows, a Hangup stop) for as long
+  // as the set lives.
   ChildSet();
   ~ChildSet();  // a child still running is killed and reaped
   ChildSet(const ChildSet&) = delete;

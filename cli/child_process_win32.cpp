@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The children on Windows: CreateProcessW with its standard output and error
 // on overlapped named pipes, and one WaitForMultipleObjects over the pipes'
-// read events, the processes and (while a question waits) the reader of
-// standard input. The console's Ctrl+C reaches every child on it; the
-// parent only lives through it.
+// read events, the processes, the console's events and (while a question
+// waits) the reader of standard input. The console's Ctrl+C reaches every
+// child on it, which applies its own rules; the parent counts it to warn,
+// and takes a closing console for a stop.
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -145,7 +147,37 @@ struct InputReader {
   }
 };
 
-BOOL WINAPI LiveThroughCtrlC(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
+// The console's events reach the set through one semaphore, waited on
+// beside the pipes and processes: the handler runs on a thread of its own
+// that the system starts and can reach nothing else of the set. Each Ctrl+C
+// releases it once, a closing console kClosingReleases times at once, so the
+// count tells the wait which it was.
+std::atomic<HANDLE> consoleEvents{nullptr};
+constexpr LONG kClosingReleases = 256;
+// Windows ends the program soon after the close handler returns (about 5 s
+// after the window closed); until then the children unwind by their own
+// rules and the summary is written. A run that ends sooner ends the
+// program, this wait with it.
+constexpr DWORD kCloseGraceMs = 4500;
+
+BOOL WINAPI OnConsoleEvent(DWORD type) {
+  const HANDLE events = consoleEvents.load(std::memory_order_relaxed);
+  switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      // A refused release (the set is going away) leaves nothing to tell.
+      if (events) static_cast<void>(ReleaseSemaphore(events, 1, nullptr));
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      if (events) static_cast<void>(ReleaseSemaphore(events, kClosingReleases, nullptr));
+      Sleep(kCloseGraceMs);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
 
 }  // namespace
 
@@ -155,6 +187,8 @@ struct ChildSet::State {
   std::vector<std::unique_ptr<Child>> children;
   // Lives as long as the program: its thread may still be reading.
   InputReader* input = new InputReader;
+  // Released by the console's handler (consoleEvents).
+  HANDLE console = CreateSemaphoreW(nullptr, 0, LONG_MAX, nullptr);
   unsigned serial = 0;
 };
 
@@ -173,7 +207,10 @@ const char* StopSignalName(StopSignal stop) {
   return "";
 }
 
-ChildSet::ChildSet() : state(std::make_unique<State>()) { SetConsoleCtrlHandler(LiveThroughCtrlC, TRUE); }
+ChildSet::ChildSet() : state(std::make_unique<State>()) {
+  consoleEvents.store(state->console, std::memory_order_relaxed);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
 ChildSet::~ChildSet() {
   for (const std::unique_ptr<Child>& owned : state->children) {
@@ -186,7 +223,9 @@ ChildSet::~ChildSet() {
     child.err.Close();
     if (child.process) CloseHandle(child.process);
   }
-  SetConsoleCtrlHandler(LiveThroughCtrlC, FALSE);
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+  consoleEvents.store(nullptr, std::memory_order_relaxed);
+  if (state->console) CloseHandle(state->console);
 }
 
 namespace {
@@ -259,6 +298,28 @@ bool ChildSet::Start(const std::vector<std::string>& argv, size_t& index, std::s
   return true;
 }
 
+namespace {
+
+// Every release of the console's semaphore since the last wait: a press of
+// Ctrl+C each, or a closing console, which stops the run as SIGHUP does on
+// POSIX. `released` counts the one the wait took when it ended on it.
+void TakeConsoleEvents(HANDLE console, LONG released, std::vector<ChildHappening>& happened) {
+  while (console && WaitForSingleObject(console, 0) == WAIT_OBJECT_0) ++released;
+  for (LONG press = 0; press < released % kClosingReleases; ++press) {
+    ChildHappening interrupt;
+    interrupt.kind = ChildHappening::Kind::Interrupt;
+    happened.push_back(interrupt);
+  }
+  if (released >= kClosingReleases) {
+    ChildHappening stop;
+    stop.kind = ChildHappening::Kind::Stop;
+    stop.stop = StopSignal::Hangup;
+    happened.push_back(stop);
+  }
+}
+
+}  // namespace
+
 std::vector<ChildHappening> ChildSet::Wait(int timeoutMs, bool watchInput) {
   State& s = *state;
   std::vector<ChildHappening> happened;
@@ -297,9 +358,12 @@ std::vector<ChildHappening> ChildSet::Wait(int timeoutMs, bool watchInput) {
     handles.push_back(s.input->ready);
   }
   if (handles.empty()) return happened;
+  const DWORD consoleAt = static_cast<DWORD>(handles.size());
+  if (s.console) handles.push_back(s.console);
   const DWORD waited = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
                                               timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
   if (waited == WAIT_TIMEOUT || waited == WAIT_FAILED) return happened;
+  TakeConsoleEvents(s.console, waited == WAIT_OBJECT_0 + consoleAt ? 1 : 0, happened);
   // Everything that is ready now, not only the first.
   for (size_t i = 0; i < s.children.size(); ++i) {
     Child& child = *s.children[i];
