@@ -56,9 +56,13 @@ int CliProcess::Wait() {
 }
 
 bool CliProcess::AwaitOutput(const std::string& text, int seconds, bool onError) {
+  return AwaitOutput([&text](const std::string& got) { return got.find(text) != std::string::npos; }, seconds, onError);
+}
+
+bool CliProcess::AwaitOutput(const std::function<bool(const std::string&)>& holds, int seconds, bool onError) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
-    if ((onError ? Err() : Out()).find(text) != std::string::npos) return true;
+    if (holds(onError ? Err() : Out())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

@@ -2,6 +2,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class CliProcess {
   int Wait();
   // Waits (up to `seconds`) until standard output (or error) holds `text`.
   bool AwaitOutput(const std::string& text, int seconds, bool onError = false);
+  // Waits (up to `seconds`) until `holds` is true of standard output (or error).
+  bool AwaitOutput(const std::function<bool(const std::string&)>& holds, int seconds, bool onError = false);
 
   void Interrupt() { Signal(2 /* SIGINT */); }
   void Signal(int signal);

@@ -7,8 +7,10 @@
 //   JT605FW_WIN_CLI    the .exe          JT605FW_WINE   the wine program
 //   JT605FW_WINE_PORTS where COMn leads  WINEPREFIX     the prefix it made
 // Without them (a plain Linux ctest run) every test is skipped.
+#include <signal.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +151,103 @@ TEST_F(WineCliMulti, SlowTwoCamerasAtOnce) {
     EXPECT_EQ(sim->Summary().outcome, "installed");
     EXPECT_TRUE(sim->Summary().Flag("check_matched"));
     EXPECT_EQ(sim->Summary().Number("gap_violations"), 0);
+  }
+}
+
+// The highest percent the finished lines of a --json run show for `port`;
+// -1 before its first.
+int PercentOf(const std::string& out, const std::string& port) {
+  int percent = -1;
+  for (const Json& event : JsonLines(out.substr(0, out.rfind('\n') + 1))) {
+    if (event.value("event", "") == "progress" && event.value("port", "") == port)
+      percent = std::max(percent, event.value("percent", -1));
+  }
+  return percent;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// `signal` to each process whose command line holds `text`: the parent and
+// its children, which Wine starts as processes of their own.
+void SignalEach(const std::string& text, int signal) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (ReadAll(it->path() / "cmdline").find(text) != std::string::npos) ::kill(std::stoi(name), signal);
+  }
+}
+
+// A Ctrl+C typed on the console reaches every program on it; under Wine a
+// SIGINT becomes CTRL_C_EVENT.
+void PressCtrlC(const std::string& text) { SignalEach(text, SIGINT); }
+
+// A test that fails half-way leaves no child running on its port.
+struct KillsEach {
+  ~KillsEach() { SignalEach(text, SIGKILL); }
+  std::string text;
+};
+
+// Ctrl+C during the transfers of two cameras: the first press reaches the
+// parent as a console event (it has no signal to wait on) and its warning
+// shows, while both downloads go on; the second within 5 s stops them all,
+// each child by its own rules.
+TEST_F(WineCliMulti, CtrlCWarnsThenStopsThemAll) {
+  SimProcess first, second;
+  ASSERT_TRUE(first.Start({"--link", runner.Com(3)})) << first.Error();
+  ASSERT_TRUE(second.Start({"--link", runner.Com(4)})) << second.Error();
+  // Each program of the run names the file; nothing else does.
+  const std::string file = dir.Write("stopped.fw", FirmwareBytes("0106"));
+  const KillsEach leftOver{file};
+  CliProcess cli(dir, runner.wine);
+  ASSERT_TRUE(cli.Start({runner.exe, "update", "--port", "COM3", "--port", "COM4", "--json", file}));
+  const char* const ports[] = {"COM3", "COM4"};
+  for (const char* port : ports) {
+    ASSERT_TRUE(cli.AwaitOutput("{\"event\":\"progress\",\"port\":\"" + std::string(port) + "\",\"percent\":1,",
+                                runner.Patience(60)))
+        << cli.Out() << cli.Err();
+  }
+  const std::string warning =
+      "Stopping now may leave the cameras unusable (they would need the RETRY PROCEDURE of the ReadMe file).\n"
+      "Press Ctrl+C again within 5 seconds to stop them all; the downloads go on.\n";
+  PressCtrlC(file);
+  ASSERT_TRUE(cli.AwaitOutput("the downloads go on.", runner.Patience(10), true)) << cli.Err();
+  EXPECT_EQ(Count(Unix(cli.Err()), warning), 1u) << cli.Err();
+  for (const char* port : ports) {
+    const std::string progress = "{\"event\":\"progress\",\"port\":\"" + std::string(port) + "\",\"percent\":";
+    ASSERT_TRUE(cli.AwaitOutput(progress + std::to_string(PercentOf(Unix(cli.Out()), port) + 1) + ",",
+                                runner.Patience(10)))
+        << "the download on " << port << " goes on: " << cli.Out();
+  }
+  // A second press that comes after the window is a first one again (a
+  // loaded machine can take that long over a percent): pressed once more.
+  const std::string stopping = "Stopping the downloads.\n";
+  for (size_t warned = 1; Unix(cli.Err()).find(stopping) == std::string::npos; ++warned) {
+    ASSERT_LT(warned, 4u) << cli.Err();
+    PressCtrlC(file);
+    ASSERT_TRUE(cli.AwaitOutput(
+        [&](const std::string& err) {
+          return Unix(err).find(stopping) != std::string::npos || Count(Unix(err), warning) > warned;
+        },
+        runner.Patience(10), true))
+        << cli.Err();
+  }
+  EXPECT_EQ(cli.Wait(), 4) << cli.Out() << cli.Err();
+  std::remove(runner.Com(3).c_str());
+  std::remove(runner.Com(4).c_str());
+  const std::string out = Unix(cli.Out());
+  for (const char* port : ports) {
+    const size_t at = out.find("{\"port\":\"" + std::string(port) + "\",\"device\":");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_NE(out.find("\"outcome\":\"failed\"", at), std::string::npos) << out;
+  }
+  for (SimProcess* sim : {&first, &second}) {
+    ASSERT_TRUE(sim->Stop());
+    EXPECT_EQ(sim->Summary().outcome, "incomplete");
   }
 }
 
