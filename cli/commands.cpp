@@ -133,7 +133,7 @@ std::optional<int> RefuseByDigest(const CliOptions& options, const FileDigests& 
   // Only the digest is judged here; a wrong header or size is the run's, after
   // it has connected, as ever.
   if (!check.headerRight || !check.sizeRight || check.digestRight) return std::nullopt;
-  err << WrongFileLine(true) << " (" << check.problem << ")\n" << std::flush;
+  err << WrongFileLine(true) << " (" << ShownFileProblem(check.problem) << ")\n" << std::flush;
   if (options.json) {
     UpdateAttempt attempt;
     attempt.filePath = ChosenFilePath(options.firmwareFile);
@@ -294,7 +294,7 @@ int RunCheckCommand(const CliOptions& options, std::ostream& out, std::ostream& 
       line["problem"] = check.problem;
       out << JsonLine(line) << JsonOutcomeLine("wrong-file", WrongFileLine(), cli_exit::kWrongFile);
     }
-    err << WrongFileLine(true) << " (" << check.problem << ")\n";
+    err << WrongFileLine(true) << " (" << ShownFileProblem(check.problem) << ")\n";
     return cli_exit::kWrongFile;
   }
 

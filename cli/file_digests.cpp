@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "res/catalogue.h"
+
 namespace {
 
 constexpr char kGivenSource[] = "--sha256";
@@ -23,7 +25,7 @@ FileDigests PublishedDigests(const CliOptions& options, std::ostream& err) {
     });
     if (!again) expected.push_back({kSumsFileName, sha256});
   }
-  if (!digests.sums.note.empty()) err << "Note: " << digests.sums.note << ".\n";
+  if (!digests.sums.note.empty()) err << res::Filled(res::Tr("Note: %s."), {ShownSumsNote(digests.sums.note)}) << "\n";
   return digests;
 }
 
@@ -33,9 +35,10 @@ std::string Sha256Line(const std::string& sha256, const DigestCheck& check) {
   for (const ExpectedDigest& expected : check.expected) {
     if (std::find(sources.begin(), sources.end(), expected.source) == sources.end()) sources.push_back(expected.source);
   }
-  std::string line = "SHA-256: " + sha256;
-  for (size_t i = 0; i < sources.size(); ++i) line += (i == 0 ? " (matches " : " and ") + sources[i];
-  return line + (sources.empty() ? "\n" : ")\n");
+  if (sources.empty()) return res::Filled(res::Tr("SHA-256: %s"), {sha256}) + "\n";
+  std::string matched = sources.front();
+  for (size_t i = 1; i < sources.size(); ++i) matched = res::Filled(res::Tr("%s and %s"), {matched, sources[i]});
+  return res::Filled(res::Tr("SHA-256: %s (matches %s)"), {sha256, matched}) + "\n";
 }
 
 void AddDigestMembers(Json& line, const std::string& sha256, const SumsListing& sums) {

@@ -6,6 +6,7 @@
 #include "cli/progress_display.h"
 #include "cli/text_layout.h"
 #include "res/catalogue.h"
+#include "workflow/firmware_check.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::string EventLine(const std::string& port, const Json& event) {
     text = JsonFlagMember(event, "ok").value_or(false)
                ? res::Filled(res::Tr("file %s, version %s, check value %s"),
                         {Member(event, "file"), Member(event, "file_version"), Member(event, "check_value")})
-               : res::Filled(res::Tr("file refused: %s"), {Member(event, "problem")});
+               : res::Filled(res::Tr("file refused: %s"), {ShownFileProblem(Member(event, "problem"))});
   } else if (kind == "progress") {
     text = res::Filled(res::Tr("%s%% (%s blocks)"), {std::to_string(JsonNumberMember(event, "percent").value_or(0)),
                                                  std::to_string(JsonNumberMember(event, "blocks_acknowledged").value_or(0))});

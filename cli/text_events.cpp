@@ -12,6 +12,6 @@ void TextUpdateEvents::FileChecked(const UpdateAttempt& a) {
         << "\n"
         << Sha256Line(a.fileSha256, digests ? *digests : DigestCheck{}) << std::flush;
   } else if (!a.fileProblem.empty()) {
-    err << a.filePath << ": " << a.fileProblem << "\n" << std::flush;
+    err << a.filePath << ": " << ShownFileProblem(a.fileProblem) << "\n" << std::flush;
   }
 }

@@ -107,7 +107,10 @@ const char* Tr(const char* english) {
   return text != nullptr ? text : english;
 }
 
-std::string Filled(const char* format, std::initializer_list<std::string> values) {
+namespace {
+
+template <typename Values>
+std::string FillIn(const char* format, const Values& values) {
   std::string text;
   auto next = values.begin();
   for (const char* p = format; *p != '\0'; ++p) {
@@ -122,6 +125,71 @@ std::string Filled(const char* format, std::initializer_list<std::string> values
     }
   }
   return text;
+}
+
+// `format` cut at its %s: the texts around the values, "%%" already one '%'.
+std::vector<std::string> FixedParts(const char* format) {
+  std::vector<std::string> parts(1);
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      parts.emplace_back();
+      ++p;
+    } else {
+      parts.back() += *p;
+      if (p[0] == '%' && p[1] == '%') ++p;
+    }
+  }
+  return parts;
+}
+
+// Whether parts[part..] fit `text` from `at` on, a value before each part
+// and the last part at the text's end; the values found go to `values`.
+// Each value is taken as long as the rest still fits.
+bool Fits(const std::vector<std::string>& parts, size_t part, std::string_view text, size_t at,
+          std::vector<std::string>& values) {
+  const std::string& fixed = parts[part];
+  if (part + 1 == parts.size()) {
+    if (text.size() < at + fixed.size() || text.substr(text.size() - fixed.size()) != fixed) return false;
+    values.emplace_back(text.substr(at, text.size() - fixed.size() - at));
+    return true;
+  }
+  std::vector<size_t> places;
+  for (size_t found = text.find(fixed, at); found != std::string_view::npos; found = text.find(fixed, found + 1)) {
+    places.push_back(found);
+  }
+  for (auto place = places.rbegin(); place != places.rend(); ++place) {
+    values.emplace_back(text.substr(at, *place - at));
+    if (Fits(parts, part + 1, text, *place + fixed.size(), values)) return true;
+    values.pop_back();
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string Filled(const char* format, std::initializer_list<std::string> values) { return FillIn(format, values); }
+
+std::string Filled(const char* format, const std::vector<std::string>& values) { return FillIn(format, values); }
+
+std::optional<std::vector<std::string>> FilledValues(const char* format, std::string_view text) {
+  const std::vector<std::string> parts = FixedParts(format);
+  if (text.substr(0, parts.front().size()) != parts.front()) return std::nullopt;
+  std::vector<std::string> values;
+  if (parts.size() == 1) {
+    if (text.size() != parts.front().size()) return std::nullopt;
+    return values;
+  }
+  if (!Fits(parts, 1, text, parts.front().size(), values)) return std::nullopt;
+  return values;
+}
+
+std::string TrFilled(const std::string& english, std::initializer_list<const char*> formats) {
+  for (const char* format : formats) {
+    if (const std::optional<std::vector<std::string>> values = FilledValues(format, english)) {
+      return Filled(Tr(format), *values);
+    }
+  }
+  return english;
 }
 
 }  // namespace res

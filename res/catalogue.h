@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,20 @@ void UseLanguage(std::string_view language);
 // sentences are whole in the catalogue, so a translation can place the
 // names and numbers where its language wants them. "%%" is one '%'.
 [[nodiscard]] std::string Filled(const char* format, std::initializer_list<std::string> values);
+[[nodiscard]] std::string Filled(const char* format, const std::vector<std::string>& values);
+
+// The values Filled put into `format` to make `text`, in order; none when
+// `text` is not `format` filled in. Where a value could end at more than
+// one place, it is taken as long as the rest of the text still fits: the
+// first values are paths, which may hold any of the words after them.
+[[nodiscard]] std::optional<std::vector<std::string>> FilledValues(const char* format, std::string_view text);
+
+// `english`, made by Filled from the first of `formats` that makes it, in
+// the language in use: the same values in that format's translation. A text
+// that is kept in English for the records and the lines for programs is
+// translated so where a person reads it. `english` itself when no format
+// makes it.
+[[nodiscard]] std::string TrFilled(const std::string& english, std::initializer_list<const char*> formats);
 
 }  // namespace res
 

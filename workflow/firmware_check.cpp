@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
+#include "res/catalogue.h"
 #include "workflow/firmware_file.h"
 #include "workflow/firmware_image.h"
 #include "workflow/sha256_sums.h"
@@ -11,6 +13,16 @@
 #include "workflow/version_text.h"
 
 namespace {
+
+// The problems in the words of the records and the JSON lines; a person
+// reads them through ShownFileProblem.
+constexpr const char* kHeaderProblem = N_("header: expected \"%s\", got \"%s\"");
+constexpr const char* kSizeProblem = N_("size: expected %s bytes, got %s");
+constexpr const char* kNotComputedProblem = N_("SHA-256 not computed: %s");
+// TRANSLATORS: the first %s is who published the digest: --sha256 or SHA256SUMS.
+constexpr const char* kDigestProblem = N_("%s: expected %s, got %s");
+// Between the digests that differ, when more than one does.
+constexpr std::string_view kBetweenDigests = "; ";
 
 // The header as it can be shown in one line of text.
 std::string Printable(const uint8_t* bytes, size_t count) {
@@ -29,15 +41,15 @@ void CheckDigest(const DigestCheck& digests, const FirmwareImage& image, Firmwar
     // Without it nothing published can be confirmed.
     if (digests.expected.empty()) return;
     check.digestRight = false;
-    check.problem = "SHA-256 not computed: " + result.error;
+    check.problem = res::Filled(kNotComputedProblem, {result.error});
     return;
   }
   check.sha256 = Sha256Text(*result.digest);
   for (const ExpectedDigest& expected : digests.expected) {
     if (expected.sha256 == check.sha256) continue;
     check.digestRight = false;
-    if (!check.problem.empty()) check.problem += "; ";
-    check.problem += expected.source + ": expected " + expected.sha256 + ", got " + check.sha256;
+    if (!check.problem.empty()) check.problem += kBetweenDigests;
+    check.problem += res::Filled(kDigestProblem, {expected.source, expected.sha256, check.sha256});
   }
 }
 
@@ -53,10 +65,10 @@ FirmwareFileCheck CheckFirmwareFile(UpdateController& controller, const Firmware
   check.sizeRight = size == kFileSize;
   if (!check.headerRight) {
     const size_t shown = std::min<size_t>(image.Held(), kHeaderTextLength);
-    check.problem = "header: expected \"" + std::string(kHeaderText, kHeaderTextLength) + "\", got \"" +
-                    Printable(image.Bytes(), shown) + "\"";
+    check.problem =
+        res::Filled(kHeaderProblem, {std::string(kHeaderText, kHeaderTextLength), Printable(image.Bytes(), shown)});
   } else if (!check.sizeRight) {
-    check.problem = "size: expected " + std::to_string(kFileSize) + " bytes, got " + std::to_string(size);
+    check.problem = res::Filled(kSizeProblem, {std::to_string(kFileSize), std::to_string(size)});
   } else {
     std::memcpy(check.version, image.Bytes() + kVersionOffset, kVersionLength);
     check.version[3] = NormaliseVersionCharacter(check.version[3]);
@@ -64,4 +76,19 @@ FirmwareFileCheck CheckFirmwareFile(UpdateController& controller, const Firmware
     if (digests) CheckDigest(*digests, image, check);
   }
   return check;
+}
+
+std::string ShownFileProblem(const std::string& problem) {
+  for (const char* format : {kHeaderProblem, kSizeProblem, kNotComputedProblem}) {
+    if (const auto values = res::FilledValues(format, problem)) return res::Filled(res::Tr(format), *values);
+  }
+  // The digests that differ, each in its own words.
+  std::string shown;
+  for (size_t start = 0;;) {
+    const size_t end = problem.find(kBetweenDigests, start);
+    shown += res::TrFilled(problem.substr(start, end - start), {kDigestProblem});
+    if (end == std::string::npos) return shown;
+    shown += kBetweenDigests;
+    start = end + kBetweenDigests.size();
+  }
 }

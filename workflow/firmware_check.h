@@ -48,3 +48,7 @@ struct FirmwareFileCheck {
 // its SHA-256 is computed and compared.
 FirmwareFileCheck CheckFirmwareFile(UpdateController& controller, const FirmwareImage& image,
                                     int32_t size, const DigestCheck* digests = nullptr);
+
+// A FirmwareFileCheck's problem (also one from a record or a JSON line,
+// which keep it in English) in the language the user reads.
+[[nodiscard]] std::string ShownFileProblem(const std::string& problem);

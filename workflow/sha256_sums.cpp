@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "res/catalogue.h"
 #include "workflow/utf8_path.h"
 
 namespace {
@@ -14,6 +15,24 @@ namespace {
 constexpr size_t kHexLength = 2 * kSha256Size;
 constexpr std::string_view kTagStart = "SHA256 (";
 constexpr std::string_view kTagEnd = ") = ";
+
+// The notes, in English as SumsListing keeps them; ShownSumsNote gives them
+// in the user's language. The first %s of each is the list's path.
+constexpr const char* kUnreadableNote = N_("cannot read %s (%s); the file is not checked against it");
+constexpr const char* kNotListedNote = N_("%s does not list \"%s\"; the file is not checked against it");
+// TRANSLATORS: "HEX  NAME" and "HEX *NAME" are the forms of a line of the list, as sha256sum writes them: keep them.
+constexpr const char* kDamagedNote = N_("%s: line %s is not \"HEX  NAME\" or \"HEX *NAME\"");
+constexpr const char* kDamagedNotesNote = N_("%s: line %s is not \"HEX  NAME\" or \"HEX *NAME\" (nor are %s more)");
+constexpr const char* kMalformedNote = N_(
+    "%s: line %s is not \"HEX  NAME\" or \"HEX *NAME\", and no other line lists \"%s\"; the file is not checked "
+    "against it");
+constexpr const char* kMalformedNotesNote = N_(
+    "%s: line %s is not \"HEX  NAME\" or \"HEX *NAME\" (nor are %s more), and no other line lists \"%s\"; the file "
+    "is not checked against it");
+// Why a list cannot be read, besides the system's own words.
+constexpr const char* kNotAPlainFile = N_("not a plain file");
+constexpr const char* kCannotBeOpened = N_("cannot be opened");
+constexpr const char* kReadError = N_("read error");
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -94,7 +113,7 @@ SumsListing Unreadable(const std::string& path, const std::string& why) {
   SumsListing listing;
   listing.state = SumsListing::State::Unreadable;
   listing.path = path;
-  listing.note = "cannot read " + path + " (" + why + "); the file is not checked against it";
+  listing.note = res::Filled(kUnreadableNote, {path, why});
   return listing;
 }
 
@@ -146,21 +165,20 @@ SumsListing ParseSums(std::string_view text, std::string_view name, const std::s
     if (ListedName(entry->name) == name) listing.digests.push_back(entry->sha256);
   }
 
-  std::string damage;
-  if (damaged > 0) {
-    damage = path + ": line " + std::to_string(firstDamaged) + " is not \"HEX  NAME\" or \"HEX *NAME\"";
-    if (damaged > 1) damage += " (nor are " + std::to_string(damaged - 1) + " more)";
-  }
-  const std::string quoted = "\"" + std::string(name) + "\"";
+  const std::string first = std::to_string(firstDamaged);
+  const std::string more = damaged > 1 ? std::to_string(damaged - 1) : "";
+  const std::string named(name);
   if (!listing.digests.empty()) {
     listing.state = SumsListing::State::Listed;
-    listing.note = damage;
+    if (damaged == 1) listing.note = res::Filled(kDamagedNote, {path, first});
+    if (damaged > 1) listing.note = res::Filled(kDamagedNotesNote, {path, first, more});
   } else if (damaged > 0) {
     listing.state = SumsListing::State::Malformed;
-    listing.note = damage + ", and no other line lists " + quoted + "; the file is not checked against it";
+    listing.note = damaged == 1 ? res::Filled(kMalformedNote, {path, first, named})
+                                : res::Filled(kMalformedNotesNote, {path, first, more, named});
   } else {
     listing.state = SumsListing::State::NotListed;
-    listing.note = path + " does not list " + quoted + "; the file is not checked against it";
+    listing.note = res::Filled(kNotListedNote, {path, named});
   }
   return listing;
 }
@@ -176,14 +194,14 @@ SumsListing ReadSumsBeside(const std::string& firmwarePath) {
   if (status.type() == fs::file_type::not_found) return SumsListing{};
   if (error) return Unreadable(path, error.message());
   // Opening a pipe would wait for a writer that may never come.
-  if (status.type() != fs::file_type::regular) return Unreadable(path, "not a plain file");
+  if (status.type() != fs::file_type::regular) return Unreadable(path, kNotAPlainFile);
   errno = 0;
   std::ifstream in(sums, std::ios::in | std::ios::binary);
   if (!in.is_open()) {
-    return Unreadable(path, errno ? std::generic_category().message(errno) : std::string("cannot be opened"));
+    return Unreadable(path, errno ? std::generic_category().message(errno) : std::string(kCannotBeOpened));
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Unreadable(path, "read error");
+  if (in.bad()) return Unreadable(path, kReadError);
   return ParseSums(text, Utf8(firmware.filename()), path);
 }
 
@@ -196,4 +214,13 @@ const char* SumsStateName(SumsListing::State state) {
     case SumsListing::State::Unreadable: return "unreadable";
   }
   return nullptr;
+}
+
+std::string ShownSumsNote(const std::string& note) {
+  if (std::optional<std::vector<std::string>> values = res::FilledValues(kUnreadableNote, note)) {
+    // The cause is one of the texts above or the system's own words, which stay as they are.
+    (*values)[1] = res::Tr((*values)[1]);
+    return res::Filled(res::Tr(kUnreadableNote), *values);
+  }
+  return res::TrFilled(note, {kNotListedNote, kDamagedNote, kDamagedNotesNote, kMalformedNote, kMalformedNotesNote});
 }

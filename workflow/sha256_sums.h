@@ -45,3 +45,6 @@ struct SumsListing {
 
 // "listed", "not-listed", "malformed", "unreadable"; null for Absent.
 const char* SumsStateName(SumsListing::State state);
+
+// A SumsListing's note in the language the user reads.
+[[nodiscard]] std::string ShownSumsNote(const std::string& note);

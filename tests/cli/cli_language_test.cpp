@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "tests/support/state_home.h"
 #include "tests/support/test_environment.h"
 #include "tests/workflow/temp_files.h"
+#include "workflow/firmware_file.h"
+#include "workflow/sha256.h"
+#include "workflow/sha256_sums.h"
 
 namespace {
 
@@ -70,11 +74,13 @@ TEST_F(CliLanguage, GermanInfoAndRefusedFileWithEnglishJson) {
   EXPECT_TRUE(Holds(text.out, "Die Norvo Lumiscape Prism JT605 Zoom Camera wird gesucht ...\n")) << text.out;
   EXPECT_TRUE(Holds(text.out, "Kamera-ID: JT605 ZOOM     Firmware-Version: ")) << text.out;
   EXPECT_TRUE(Holds(text.err, "Die gewählte Datei ist falsch.")) << text.err;
+  EXPECT_TRUE(Holds(text.err, file + ": Größe: erwartet 524416 Bytes, erhalten 100\n")) << text.err;
 
   // The lines for programs keep the English message whatever the user reads.
   const Result json = RunCli(dir, Update(file, true));
   EXPECT_EQ(json.status, 2) << json.err;
   EXPECT_TRUE(Holds(json.out, "\"message\":\"Selected file is wrong.")) << json.out;
+  EXPECT_TRUE(Holds(json.out, "\"problem\":\"size: expected 524416 bytes, got 100\"")) << json.out;
   EXPECT_FALSE(Holds(json.out, "Datei")) << json.out;
   EXPECT_TRUE(Holds(json.err, "Die gewählte Datei ist falsch.")) << json.err;
 
@@ -94,11 +100,33 @@ TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
   const LanguageSettings pseudo("qps", "C.UTF-8");
   const std::string wrong = dir.Write("short.fw", FirmwareBytes("0102", 100));
   const std::string same = dir.Write("same.fw", FirmwareBytes("0105"));
+  std::vector<uint8_t> bytes = FirmwareBytes("0105");
+  bytes[0] = 'X';
+  const std::string header = dir.Write("header.fw", bytes);
+  // Files beside lists that do not list them, list them with damaged lines
+  // around, or have a digest of their own.
+  const std::string other(64, 'a');
+  const std::vector<uint8_t> good = FirmwareBytes("0105");
+  const std::string own = Sha256Text(*SystemSha256(good).digest);
+  std::vector<std::string> listed;
+  for (const std::string& list : {other + "  other.fw\n", std::string("garbage\n"), std::string("garbage\nmore\n"),
+                                  other + "  same.fw\n", own + "  same.fw\n"}) {
+    const std::string folder = "listed" + std::to_string(listed.size());
+    std::filesystem::create_directories(dir.Path(folder));
+    std::ofstream(dir.Path(folder + "/SHA256SUMS")) << list;
+    listed.push_back(dir.Write(folder + "/same.fw", good));
+  }
+  std::filesystem::create_directories(dir.Path("unreadable/SHA256SUMS"));
+  const std::string unreadable = dir.Write("unreadable/same.fw", FirmwareBytes("0105"));
   std::string said;
   using Args = std::vector<std::string>;
-  for (const Args& args : {Args{"history"}, Args{"info", "--port", sim.DevicePath()}, Update(wrong), Update(same),
-                           Args{"check", same}, Args{"history"}, Args{"ports"}, Args{"flash"}, Args{"update"},
-                           Args{"update", "--port", "COM10", same}}) {
+  for (const Args& args :
+       {Args{"history"}, Args{"info", "--port", sim.DevicePath()}, Update(wrong), Update(same), Args{"check", same},
+        Args{"history"}, Args{"ports"}, Args{"flash"}, Args{"update"}, Args{"update", "--port", "COM10", same},
+        Args{"check", wrong}, Args{"check", header}, Args{"check", listed[0]}, Args{"check", listed[1]},
+        Args{"check", listed[2]}, Args{"check", listed[3]}, Args{"check", "--sha256", own, listed[4]},
+        Args{"check", unreadable},
+        Args{"check", "--sha256", other, same}, Args{"update", "--port", sim.DevicePath(), "--sha256", other, same}}) {
     const Result run = RunCli(dir, args);
     said += run.out + run.err;
   }
@@ -109,6 +137,9 @@ TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
     ASSERT_NE(end, std::string::npos) << said;
     said.erase(at, end + last.size() - at);
   }
+  // A wrong header is shown beside the one expected, which is the file's text, not the program's.
+  const std::string headerText(firmware_file::kHeaderText + 1, firmware_file::kHeaderTextLength - 1);
+  for (size_t at; (at = said.find(headerText)) != std::string::npos;) said.erase(at, headerText.size());
   ASSERT_TRUE(Holds(said, "[")) << said;
   for (const std::string& english : EnglishCataloguePieces()) EXPECT_FALSE(Holds(said, english)) << english << "\n" << said;
 }

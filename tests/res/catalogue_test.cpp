@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,46 @@ TEST(Catalogue, FilledPutsTheValuesInOrderAndKeepsAPercentSign) {
   EXPECT_EQ(res::Filled("%s%% (%s blocks)", {"37", "757"}), "37% (757 blocks)");
   EXPECT_EQ(res::Filled("\u6b8b\u308a %s", {"2:10"}), "\u6b8b\u308a 2:10");
   EXPECT_EQ(res::Filled("%s and %s", {"one"}), "one and %s") << "a value missing leaves its directive";
+}
+
+// Texts kept in English for the records are translated where they are shown
+// by taking their values back out of the English format.
+TEST(Catalogue, FilledValuesAreTheValuesFilledIn) {
+  using Values = std::optional<Strings>;
+  const struct {
+    const char* format;
+    std::string text;
+    Values values;
+  } cases[] = {
+      {"size: expected %s bytes, got %s", "size: expected 524416 bytes, got 1000", Strings{"524416", "1000"}},
+      {"%s%% (%s blocks)", "37% (757 blocks)", Strings{"37", "757"}},
+      {"%s does not list \"%s\"", "/fw/SHA256SUMS does not list \"\"", Strings{"/fw/SHA256SUMS", ""}},
+      {"read error", "read error", Strings{}},
+      // A path may hold the words that follow it.
+      {"%s: line %s is not", "/tmp/a: line 2/SHA256SUMS: line 7 is not", Strings{"/tmp/a: line 2/SHA256SUMS", "7"}},
+      {"%s: line %s is not", "/tmp/a: line 2/SHA256SUMS: line 7 is", std::nullopt},
+      {"size: expected %s bytes, got %s", "Size: expected 524416 bytes, got 1000", std::nullopt},
+      {"size: expected %s bytes, got %s", "size: expected 524416 bytes", std::nullopt},
+      {"read error", "read errors", std::nullopt},
+      {"%s (%s)", "(", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(res::FilledValues(c.format, c.text), c.values);
+    if (c.values) EXPECT_EQ(res::Filled(c.format, *c.values), c.text);
+  }
+}
+
+TEST(Catalogue, TrFilledPutsTheValuesIntoTheTranslation) {
+  res::UseLanguage("de");
+  const std::string size = res::TrFilled("size: expected 524416 bytes, got 1000",
+                                         {"header: expected \"%s\", got \"%s\"", "size: expected %s bytes, got %s"});
+  const std::string unknown = res::TrFilled("size: 1000", {"size: expected %s bytes, got %s"});
+  res::UseLanguage("");
+  EXPECT_EQ(size, "Größe: erwartet 524416 Bytes, erhalten 1000");
+  EXPECT_EQ(unknown, "size: 1000");
+  EXPECT_EQ(res::TrFilled("size: expected 1 bytes, got 2", {"size: expected %s bytes, got %s"}),
+            "size: expected 1 bytes, got 2");
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // digest part of the file check (on a stand-in for the system's SHA-256).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "res/catalogue.h"
 #include "tests/workflow/temp_files.h"
 #include "workflow/firmware_check.h"
 #include "workflow/firmware_image.h"
@@ -114,6 +116,48 @@ INSTANTIATE_TEST_SUITE_P(
                  "/fw/SHA256SUMS: line 3 is not"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a German user reads of each kind of note: the words translated, the
+// path, the line numbers and the file's name as they are.
+TEST(SumsNote, ShownInTheUsersLanguage) {
+  const std::string kNotChecked = "; die Datei wird nicht damit abgeglichen";
+  const std::string kDamaged = "/fw/SHA256SUMS: Zeile 1 ist weder \"HEX  NAME\" noch \"HEX *NAME\"";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string german;
+  } cases[] = {
+      {"not listed", kTwo + "  other.fw\n", "/fw/SHA256SUMS führt \"fw.fw\" nicht auf" + kNotChecked},
+      {"damaged line", "garbage\n" + kOne + "  fw.fw\n", kDamaged},
+      {"damaged lines", "garbage\n" + kOne + "  fw.fw\nmore\nand more\n", kDamaged + " (2 weitere ebenso wenig)"},
+      {"damaged, not listed", "garbage\n",
+       kDamaged + ", und keine andere Zeile führt \"fw.fw\" auf" + kNotChecked},
+      {"damaged lines, not listed", "garbage\nmore\n" + kTwo + "  other.fw\n",
+       kDamaged + " (1 weitere ebenso wenig), und keine andere Zeile führt \"fw.fw\" auf" + kNotChecked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SumsListing listing = ParseSums(c.text, "fw.fw", "/fw/SHA256SUMS");
+    res::UseLanguage("de");
+    const std::string shown = ShownSumsNote(listing.note);
+    res::UseLanguage("");
+    EXPECT_EQ(shown, c.german);
+  }
+  // A list that cannot be read: this program's words for why are
+  // translated, the system's own stay as they are.
+  TempDir dir;
+  const std::string firmware = dir.Write("fw.fw", FirmwareBytes());
+  std::filesystem::create_directory(dir.Path("SHA256SUMS"));
+  const SumsListing folder = ReadSumsBeside(firmware);
+  EXPECT_EQ(folder.state, State::Unreadable);
+  res::UseLanguage("de");
+  const std::string shownFolder = ShownSumsNote(folder.note);
+  const std::string shownSystem = ShownSumsNote("cannot read /fw/SHA256SUMS (Permission denied)" +
+                                                std::string("; the file is not checked against it"));
+  res::UseLanguage("");
+  EXPECT_EQ(shownFolder, folder.path + " lässt sich nicht lesen (keine gewöhnliche Datei)" + kNotChecked);
+  EXPECT_EQ(shownSystem, "/fw/SHA256SUMS lässt sich nicht lesen (Permission denied)" + kNotChecked);
+}
+
 // --- The digest part of the file check ---------------------------------------
 
 // A stand-in for the system's SHA-256: every file has the digest kOne.
@@ -131,7 +175,8 @@ struct DigestCheckCase {
   std::vector<uint8_t> file;
   bool good;
   std::string sha256Text;
-  std::string problem;
+  std::string problem;  // as the records and the JSON lines keep it
+  std::string german;   // as a German user reads it
 };
 void PrintTo(const DigestCheckCase& c, std::ostream* os) { *os << c.name; }
 
@@ -147,6 +192,10 @@ TEST_P(DigestInTheFileCheck, ComparesWithEveryPublishedDigest) {
   EXPECT_EQ(check.Good(), c.good);
   EXPECT_EQ(check.sha256, c.sha256Text);
   EXPECT_EQ(check.problem, c.problem);
+  res::UseLanguage("de");
+  const std::string shown = ShownFileProblem(check.problem);
+  res::UseLanguage("");
+  EXPECT_EQ(shown, c.german);
 }
 
 const std::string kHeader = std::string(firmware_file::kHeaderText, firmware_file::kHeaderTextLength);
@@ -154,25 +203,30 @@ const std::string kHeader = std::string(firmware_file::kHeaderText, firmware_fil
 INSTANTIATE_TEST_SUITE_P(
     Cases, DigestInTheFileCheck,
     ::testing::Values(
-        DigestCheckCase{"NothingPublishedOnlyShown", AlwaysOne, {}, FirmwareBytes(), true, kOne, ""},
-        DigestCheckCase{"GivenAgrees", AlwaysOne, {{"--sha256", kOne}}, FirmwareBytes(), true, kOne, ""},
+        DigestCheckCase{"NothingPublishedOnlyShown", AlwaysOne, {}, FirmwareBytes(), true, kOne, "", ""},
+        DigestCheckCase{"GivenAgrees", AlwaysOne, {{"--sha256", kOne}}, FirmwareBytes(), true, kOne, "", ""},
         DigestCheckCase{"GivenDiffers", AlwaysOne, {{"--sha256", kTwo}}, FirmwareBytes(), false, kOne,
-                        "--sha256: expected " + kTwo + ", got " + kOne},
+                        "--sha256: expected " + kTwo + ", got " + kOne, "--sha256: erwartet " + kTwo + ", erhalten " + kOne},
         DigestCheckCase{"ListAgreesGivenDiffers", AlwaysOne, {{"--sha256", kTwo}, {"SHA256SUMS", kOne}},
-                        FirmwareBytes(), false, kOne, "--sha256: expected " + kTwo + ", got " + kOne},
+                        FirmwareBytes(), false, kOne, "--sha256: expected " + kTwo + ", got " + kOne,
+                        "--sha256: erwartet " + kTwo + ", erhalten " + kOne},
         DigestCheckCase{"BothDiffer", AlwaysOne, {{"--sha256", kTwo}, {"SHA256SUMS", kTwo}}, FirmwareBytes(), false,
                         kOne,
                         "--sha256: expected " + kTwo + ", got " + kOne + "; SHA256SUMS: expected " + kTwo +
-                            ", got " + kOne},
-        DigestCheckCase{"NotComputedNothingPublished", NeverComputes, {}, FirmwareBytes(), true, "", ""},
+                            ", got " + kOne,
+                        "--sha256: erwartet " + kTwo + ", erhalten " + kOne + "; SHA256SUMS: erwartet " + kTwo +
+                            ", erhalten " + kOne},
+        DigestCheckCase{"NotComputedNothingPublished", NeverComputes, {}, FirmwareBytes(), true, "", "", ""},
         DigestCheckCase{"NotComputedButPublished", NeverComputes, {{"SHA256SUMS", kOne}}, FirmwareBytes(), false, "",
-                        "SHA-256 not computed: no provider (0xC0000225)"},
+                        "SHA-256 not computed: no provider (0xC0000225)",
+                        "SHA-256 nicht berechnet: no provider (0xC0000225)"},
         // The header and the size come first; such a file is not digested.
         DigestCheckCase{"WrongSizeIsTheProblem", AlwaysOne, {{"--sha256", kTwo}},
                         FirmwareBytes("0102", firmware_file::kFileSize - 1), false, "",
-                        "size: expected 524416 bytes, got 524415"},
+                        "size: expected 524416 bytes, got 524415", "Größe: erwartet 524416 Bytes, erhalten 524415"},
         DigestCheckCase{"WrongHeaderIsTheProblem", AlwaysOne, {{"--sha256", kTwo}}, {'N', 'o'}, false, "",
-                        "header: expected \"" + kHeader + "\", got \"No\""}),
+                        "header: expected \"" + kHeader + "\", got \"No\"",
+                        "Dateikopf: erwartet \"" + kHeader + "\", erhalten \"No\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
