@@ -72,7 +72,7 @@ std::string NotFoundCauses(const PortReport& report, bool scanned, const PortIns
         break;
       case PortProblem::InUse:
         if (details.holder)
-          text += res::Filled(res::Tr("%s: in use by %s."), {label, HolderText(*details.holder)}) + "\n";
+          text += res::Filled(res::Tr("%s: in use by %s."), {label, HolderText(*details.holder, res::Tr)}) + "\n";
         else
           text += res::Filled(res::Tr("%s: in use by another program."), {label}) + "\n";
         break;
@@ -84,7 +84,7 @@ std::string NotFoundCauses(const PortReport& report, bool scanned, const PortIns
         text += res::Filled(res::Tr("%s: the device does not answer (unplugged, or no hardware behind it)."), {label}) + "\n";
         break;
       case PortProblem::Other:
-        text += res::Filled(res::Tr("%s: cannot be opened (%s)."), {label, PortErrorText(event.error)}) + "\n";
+        text += res::Filled(res::Tr("%s: cannot be opened (%s)."), {label, PortErrorText(event.error, res::Tr)}) + "\n";
         break;
     }
   }

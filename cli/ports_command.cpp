@@ -18,9 +18,9 @@ std::string FactsLine(const PortDetails& port) {
     if (!facts.empty()) facts += ", ";
     facts += part;
   };
-  if (!port.driver.empty()) add("driver " + port.driver);
-  if (!port.usbId.empty()) add("USB " + port.usbId);
-  if (!port.serial.empty()) add("serial " + port.serial);
+  if (!port.driver.empty()) add(res::Filled(res::Tr("driver %s"), {port.driver}));
+  if (!port.usbId.empty()) add(res::Filled(res::Tr("USB %s"), {port.usbId}));
+  if (!port.serial.empty()) add(res::Filled(res::Tr("serial number %s"), {port.serial}));
   std::string text = port.manufacturer;
   if (!port.product.empty()) text += (text.empty() ? "" : " ") + port.product;
   if (!text.empty()) add("\"" + text + "\"");

@@ -99,8 +99,8 @@ std::vector<PortDetails> InspectComPorts(const PortSystem& system) {
   return ports;
 }
 
-std::string HolderText(const PortHolder& holder) {
-  const std::string pid = "pid " + std::to_string(holder.pid);
+std::string HolderText(const PortHolder& holder, TextTranslation tr) {
+  const std::string pid = WithValue(tr(N_("pid %s")), std::to_string(holder.pid));
   return holder.program.empty() ? pid : holder.program + " (" + pid + ")";
 }
 
@@ -110,9 +110,9 @@ std::string PortStateText(const PortDetails& details, TextTranslation tr) {
     case PortState::NotPresent: return tr(N_("no device"));
     case PortState::Missing: return tr(N_("missing"));
     case PortState::Locked:
-      return details.holder ? WithValue(tr(N_("locked by %s")), HolderText(*details.holder)) : tr(N_("locked"));
+      return details.holder ? WithValue(tr(N_("locked by %s")), HolderText(*details.holder, tr)) : tr(N_("locked"));
     case PortState::InUse:
-      return details.holder ? WithValue(tr(N_("in use by %s")), HolderText(*details.holder))
+      return details.holder ? WithValue(tr(N_("in use by %s")), HolderText(*details.holder, tr))
                             : tr(N_("in use by another program"));
     case PortState::NoPermission: return tr(N_("no permission"));
   }

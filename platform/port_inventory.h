@@ -44,4 +44,4 @@ std::vector<PortDetails> InspectComPorts(const PortSystem& system);  // COM1..CO
 // "in use by minicom (pid 12)", "in use by another program", "no permission".
 std::string PortStateText(const PortDetails& details, TextTranslation tr = KeptEnglish);
 // "minicom (pid 12)", "pid 12" when the name is unknown.
-std::string HolderText(const PortHolder& holder);
+std::string HolderText(const PortHolder& holder, TextTranslation tr = KeptEnglish);

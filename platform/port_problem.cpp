@@ -29,9 +29,9 @@ PortProblem ClassifyErrno(uint32_t code) {
   }
 }
 
-std::string ErrnoText(uint32_t code) {
+std::string ErrnoText(uint32_t code, TextTranslation tr) {
   // What a tcgetattr() on something that is not a tty answers.
-  if (code == ENOTTY) return "not a serial device";
+  if (code == ENOTTY) return tr(N_("not a serial device"));
   return std::strerror(static_cast<int>(code));
 }
 
@@ -49,12 +49,12 @@ PortProblem ClassifyOpenError(SystemError error) {
   return PortProblem::Other;
 }
 
-std::string PortErrorText(SystemError error) {
+std::string PortErrorText(SystemError error, TextTranslation tr) {
   switch (error.space) {
     case SystemError::Space::None:
       return "no error";
     case SystemError::Space::Errno:
-      return ErrnoText(error.code);
+      return ErrnoText(error.code, tr);
     case SystemError::Space::Windows:
       return WindowsCodeText(error.code);
   }

@@ -17,8 +17,9 @@ enum class PortProblem { None, NoDevice, InUse, NoPermission, Vanished, Other };
 
 // The system's own words for `error` (strerror for an errno value,
 // FormatMessage for a Windows code), for a cause that has no PortProblem of
-// its own.
-[[nodiscard]] std::string PortErrorText(SystemError error);
+// its own. The system's words stay as they are; `tr` is for the few this
+// program gives in their place.
+[[nodiscard]] std::string PortErrorText(SystemError error, TextTranslation tr = KeptEnglish);
 
 // What a user of this system can do about `problem`, in lines that end in a
 // line break; empty where there is nothing to add to the cause itself.

@@ -13,7 +13,7 @@ namespace {
 // "minicom, pid 1234": inside the tooltip's parentheses.
 std::string Holder(const PortDetails& port) {
   if (!port.holder) return res::Tr("another program");
-  const std::string pid = "pid " + std::to_string(port.holder->pid);
+  const std::string pid = res::Filled(res::Tr("pid %s"), {std::to_string(port.holder->pid)});
   return port.holder->program.empty() ? pid : port.holder->program + ", " + pid;
 }
 

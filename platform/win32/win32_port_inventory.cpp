@@ -73,14 +73,14 @@ std::string PortStateText(const PortDetails& details, TextTranslation tr) {
     case PortState::Missing: return tr(N_("missing"));
     case PortState::Locked:
     case PortState::InUse:
-      return details.holder ? WithValue(tr(N_("in use by %s")), HolderText(*details.holder))
+      return details.holder ? WithValue(tr(N_("in use by %s")), HolderText(*details.holder, tr))
                             : tr(N_("in use by another program"));
     case PortState::NoPermission: return tr(N_("no permission"));
   }
   return "?";
 }
 
-std::string HolderText(const PortHolder& holder) {
-  const std::string pid = "pid " + std::to_string(holder.pid);
+std::string HolderText(const PortHolder& holder, TextTranslation tr) {
+  const std::string pid = WithValue(tr(N_("pid %s")), std::to_string(holder.pid));
   return holder.program.empty() ? pid : holder.program + " (" + pid + ")";
 }

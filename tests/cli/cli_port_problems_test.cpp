@@ -287,7 +287,7 @@ TEST_F(CliPortProblems, PortsListsDevicesDriversAndWhoHoldsThem) {
   const std::string& out = result.out;
   // /dev/ttyUSB0 of the fake tree is not on this machine: missing.
   EXPECT_NE(out.find("COM1  /dev/ttyUSB0  missing\n"
-                     "      driver ftdi_sio, USB 0403:6001, serial A50285BI, \"FT232R USB UART\"\n"
+                     "      driver ftdi_sio, USB 0403:6001, serial number A50285BI, \"FT232R USB UART\"\n"
                      "COM2  -  no device\n"),
             std::string::npos)
       << out;

@@ -146,7 +146,7 @@ TEST(PortsText, OneLinePerPortAndTheFactsBelow) {
   EXPECT_EQ(PortsText({usb, linked, onboard, Port(4, "/dev/ttyUSB9", PortState::Missing),
                        Port(5, std::nullopt, PortState::NotPresent)}),
             "COM1  /dev/ttyUSB0  free\n"
-            "      driver ftdi_sio, USB 0403:6001, serial A50285BI, \"FTDI FT232R USB UART\"\n"
+            "      driver ftdi_sio, USB 0403:6001, serial number A50285BI, \"FTDI FT232R USB UART\"\n"
             "      /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
             "COM2  /tmp/camera -> /dev/pts/4  locked by minicom (pid 12)\n"
             "COM3  /dev/ttyS0  in use by pid 13\n"
@@ -155,21 +155,34 @@ TEST(PortsText, OneLinePerPortAndTheFactsBelow) {
             "COM5  -  no device\n");
 }
 
-// The states and the advice are the user's language; the names, paths and
-// facts are as the system gives them.
+// The states, the facts' words and the advice are the user's language; the
+// names, paths, numbers and the device's own texts are as the system gives them.
 TEST(PortsText, StatesInTheUsersLanguage) {
   res::UseLanguage("de");
-  const std::string text = PortsText({Port(1, "/dev/ttyUSB0"), Port(2, "/tmp/camera", PortState::Locked, PortHolder{12, "minicom"}),
+  PortDetails usb = Port(1, "/dev/ttyUSB0");
+  usb.driver = "ftdi_sio";
+  usb.usbId = "0403:6001";
+  usb.serial = "A50285BI";
+  usb.product = "FT232R USB UART";
+  const std::string text = PortsText({usb, Port(2, "/tmp/camera", PortState::Locked, PortHolder{12, "minicom"}),
                                       Port(3, "/dev/ttyS0", PortState::InUse), Port(5, std::nullopt, PortState::NotPresent)});
   PortReport report;
   report.OpenFailed("COM4", Err(EACCES));
-  const std::string causes = NotFoundCauses(report, false, [](int n) { return Port(n, "/dev/ttyACM0"); });
+  report.OpenFailed("COM1", Err(ENOTTY));
+  report.OpenFailed("COM2", Err(EBUSY));
+  const std::string causes = NotFoundCauses(report, false, [](int n) {
+    return n == 2 ? Port(n, "/tmp/camera", PortState::Locked, PortHolder{12, ""}) : Port(n, "/dev/ttyACM0");
+  });
   res::UseLanguage("");
   EXPECT_EQ(text, "COM1  /dev/ttyUSB0  frei\n"
-                  "COM2  /tmp/camera  gesperrt von minicom (pid 12)\n"
+                  "      Treiber ftdi_sio, USB 0403:6001, Seriennummer A50285BI, \"FT232R USB UART\"\n"
+                  "COM2  /tmp/camera  gesperrt von minicom (PID 12)\n"
                   "COM3  /dev/ttyS0  von einem anderen Programm belegt\n"
                   "COM5  -  kein Gerät\n");
   EXPECT_EQ(causes.rfind("Keine Berechtigung, COM4 (/dev/ttyACM0) zu öffnen.\n", 0), 0u) << causes;
+  EXPECT_NE(causes.find("\nCOM1 (/dev/ttyACM0): lässt sich nicht öffnen (kein serielles Gerät).\n"), std::string::npos)
+      << causes;
+  EXPECT_NE(causes.find("\nCOM2 (/tmp/camera): belegt von PID 12.\n"), std::string::npos) << causes;
   EXPECT_NE(causes.find("\nUm den seriellen Anschluss zu nutzen, treten Sie der Gruppe dialout bei\n"), std::string::npos)
       << causes;
 }
