@@ -4,6 +4,7 @@
 #include "platform/com_port_names.h"
 #include "platform/port_problem.h"
 #include "platform/tty_driver_name.h"
+#include "res/catalogue.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ std::string PortText(const std::string& port) {
   if (const int number = ComPortNumber(port)) device = ResolveComPort(number).value_or("");
   if (device.empty() || device == port) return port;
   const std::string driver = TtyDriverName(device);
-  return port + " (" + device + (driver.empty() ? "" : ", driver " + driver) + ")";
+  return port + " (" + device + (driver.empty() ? "" : ", " + res::Filled(res::Tr("driver %s"), {driver})) + ")";
 }
 
 }  // namespace
@@ -26,13 +27,17 @@ std::string LineNotes::Explanation() const {
     for (const std::string& port : named) seen = seen || port == refused.port;
     if (seen) continue;
     named.push_back(refused.port);
-    text += PortText(refused.port) + " could not send a break (" + PortErrorText(refused.error) +
-            "), so a camera left at another speed could not be reset to 9600 bit/s.\n"
-            "Use an adapter whose driver sends breaks, or switch the camera off and on before trying again.\n";
+    text += res::Filled(res::Tr("%s could not send a break (%s), so a camera left at another speed could not be "
+                                "reset to 9600 bit/s.\nUse an adapter whose driver sends breaks, or switch the "
+                                "camera off and on before trying again."),
+                        {PortText(refused.port), PortErrorText(refused.error, res::Tr)}) +
+            "\n";
   }
   for (const auto& [port, frames] : frameErrors) {
-    text += PortText(port) + " received " + std::to_string(frames) +
-            " bytes with framing errors: the line speed does not match the camera's.\n";
+    text += res::Filled(res::Tr("%s received %s bytes with framing errors: the line speed does not match the "
+                                "camera's."),
+                        {PortText(port), std::to_string(frames)}) +
+            "\n";
   }
   return text;
 }

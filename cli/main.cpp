@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
   if (!options.traceFile.empty()) {
     trace.open(PathFromUtf8(options.traceFile), std::ios::out | std::ios::trunc);
     if (!trace) {
-      const std::string why = "cannot write the trace file " + options.traceFile;
-      std::cerr << "jt605fw-cli: " << why << "\n";
-      return EndEarly(options.json, "trace-unwritable", why, cli_exit::kUsage);
+      const char* cannotWrite = N_("cannot write the trace file %s");
+      std::cerr << "jt605fw-cli: " << res::Filled(res::Tr(cannotWrite), {options.traceFile}) << "\n";
+      return EndEarly(options.json, "trace-unwritable", res::Filled(cannotWrite, {options.traceFile}),
+                      cli_exit::kUsage);
     }
     tracing = std::make_unique<TracingBackend>(*system, trace);
     backend = tracing.get();

@@ -94,6 +94,11 @@ TEST_F(CliLanguage, GermanInfoAndRefusedFileWithEnglishJson) {
   EXPECT_TRUE(Holds(usage.err, "jt605fw-cli: unbekannter Befehl \"flash\"\n")) << usage.err;
   EXPECT_TRUE(Holds(usage.err, "zeigt 'jt605fw-cli --help'.")) << usage.err;
   EXPECT_TRUE(Holds(usage.out, "\"message\":\"unknown command \\\"flash\\\"\"")) << usage.out;
+  const std::string trace = dir.Path("no/such/folder/trace");
+  const Result unwritable = RunCli(dir, {"--json", "update", "--trace", trace, "--port", sim.DevicePath(), file});
+  EXPECT_EQ(unwritable.status, 64);
+  EXPECT_EQ(unwritable.err, "jt605fw-cli: die Trace-Datei " + trace + " lässt sich nicht schreiben\n");
+  EXPECT_TRUE(Holds(unwritable.out, "\"message\":\"cannot write the trace file " + trace + "\"")) << unwritable.out;
 }
 
 TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
@@ -126,7 +131,8 @@ TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
         Args{"check", wrong}, Args{"check", header}, Args{"check", listed[0]}, Args{"check", listed[1]},
         Args{"check", listed[2]}, Args{"check", listed[3]}, Args{"check", "--sha256", own, listed[4]},
         Args{"check", unreadable},
-        Args{"check", "--sha256", other, same}, Args{"update", "--port", sim.DevicePath(), "--sha256", other, same}}) {
+        Args{"check", "--sha256", other, same}, Args{"update", "--port", sim.DevicePath(), "--sha256", other, same},
+        Args{"update", "--trace", dir.Path("no/such/folder/trace"), "--port", sim.DevicePath(), same}}) {
     const Result run = RunCli(dir, args);
     said += run.out + run.err;
   }

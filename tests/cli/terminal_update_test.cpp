@@ -12,6 +12,7 @@
 #include "platform/port_inventory.h"
 #include "link/clock.h"
 #include "link/protocol.h"
+#include "res/catalogue.h"
 #include "res/string_table.h"
 #include "tests/simproc/model_peer.h"
 #include "tests/support/fake_line.h"
@@ -348,7 +349,8 @@ TEST_F(TerminalUpdate, InfoWithoutCamera) {
 }
 
 // A failure says what the line showed: a break the driver refused (the
-// camera's reset needs it) or frame errors (the speeds differ).
+// camera's reset needs it) or frame errors (the speeds differ), in the
+// user's language.
 TEST_F(TerminalUpdate, FailuresSayWhatTheLineShowed) {
   const struct {
     const char* what;
@@ -357,15 +359,22 @@ TEST_F(TerminalUpdate, FailuresSayWhatTheLineShowed) {
     uint32_t frameErrors;
     std::vector<std::string> said;
     std::vector<std::string> notSaid;
+    const char* language = "";
   } cases[] = {
       {"nothing seen", false, false, 0, {"Camera can not be found."}, {"break", "framing"}},
       {"refused break", false, true, 0, {"COM1", "could not send a break (Invalid argument)", "9600 bit/s"}, {"framing"}},
       {"refused break, info", true, true, 0, {"could not send a break (Invalid argument)"}, {"framing"}},
       {"frame errors", false, false, 12,
        {"received 12 bytes with framing errors: the line speed does not match the camera's."}, {"break"}},
+      {"refused break, German", false, true, 0,
+       {"COM1", " konnte kein Break-Signal senden (Invalid argument), ", "9600 bit/s", "\nVerwenden Sie einen Adapter"},
+       {"could not", "Use an adapter", "Rahmenfehler"}, "de"},
+      {"frame errors, Japanese", false, false, 12, {"COM1", " はフレーミング エラーのあるバイトを 12 個受信しました"},
+       {"framing", "ブレーク"}, "ja"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    res::UseLanguage(c.language);
     err.str("");
     CameraOptions silent;
     silent.faults.silent = true;
@@ -375,6 +384,7 @@ TEST_F(TerminalUpdate, FailuresSayWhatTheLineShowed) {
     counts.frame = c.frameErrors;
     line.SetLineErrors(1, counts);
     const int status = c.info ? RunInfoCommand(options, line, out, err) : Run(FirmwareBytes("0102"));
+    res::UseLanguage("");
     EXPECT_EQ(status, 1);
     for (const std::string& text : c.said) EXPECT_NE(err.str().find(text), std::string::npos) << err.str();
     for (const std::string& text : c.notSaid) EXPECT_EQ(err.str().find(text), std::string::npos) << err.str();
