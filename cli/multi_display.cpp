@@ -59,7 +59,7 @@ std::string LiveLine(const PortRun& run, uint32_t nowMs) {
   std::string line = run.port;
   if (!run.cameraId.empty()) line += "  " + run.cameraId + " " + run.versionBefore;
   if (run.Done()) {
-    return line + "  " + run.OutcomeText() + (run.message.empty() ? "" : ": " + OneLine(ShownMessage(run.message)));
+    return line + "  " + run.OutcomeText() + (run.message.empty() ? "" : ": " + OneLine(run.MessageText()));
   }
   if (run.percent < 0) return line + "  " + res::Tr("connecting");
   line += "  " + std::to_string(run.percent) + "%";

@@ -54,6 +54,8 @@ std::string ShownMessage(const std::string& english) {
   return broken != opening && broken.front() == '\n' ? broken.substr(1) : english;
 }
 
+std::string PortRun::MessageText() const { return shownMessage.empty() ? ShownMessage(message) : shownMessage; }
+
 std::string PortRun::OutcomeText() const {
   if (outcome == "not-found") return res::Tr("no camera");
   if (!outcome.empty()) return OutcomeWord(outcome);
@@ -115,7 +117,7 @@ std::string SummaryTable(const std::vector<PortRun>& runs) {
   for (const PortRun& run : runs) {
     const int64_t taken = Taken(run);
     std::string outcome = run.OutcomeText();
-    if (run.outcome == "skipped") outcome += ": " + ShownMessage(run.message);
+    if (run.outcome == "skipped") outcome += ": " + run.MessageText();
     rows.push_back({run.port, run.device.empty() ? "-" : run.device,
                     run.cameraId.empty() ? (run.statusRead || run.versionBefore.empty() ? "-" : "?") : run.cameraId,
                     VersionChange(run), outcome,

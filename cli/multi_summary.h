@@ -23,6 +23,10 @@ struct PortRun {
   // --port all left alone (locked, held).
   std::string outcome;
   std::string message;
+  // The message as the user reads it where the catalogue cannot give it
+  // whole (a skipped port's holder: "locked by minicom (pid 12)"); empty
+  // for a message ShownMessage translates.
+  std::string shownMessage;
   int exitStatus = -1;
   int64_t durationMs = -1;  // the child's own count, once it told it
   std::optional<ChildEnd> end;  // once the child has ended
@@ -34,6 +38,8 @@ struct PortRun {
   // The outcome the summary names, in the user's language: the child's, or
   // how it ended without one.
   [[nodiscard]] std::string OutcomeText() const;
+  // The message in the user's language.
+  [[nodiscard]] std::string MessageText() const;
   // The exit status a single update on this port ended with.
   [[nodiscard]] int Status() const;
 };

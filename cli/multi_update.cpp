@@ -397,6 +397,7 @@ std::vector<PortRun> PlanPorts(const CliOptions& options, const PortSystem& syst
       if (details.state != PortState::Free) {
         run.outcome = "skipped";
         run.message = PortStateText(details);
+        run.shownMessage = PortStateText(details, res::Tr);
         run.exitStatus = cli_exit::kNotFound;
       }
       runs.push_back(run);

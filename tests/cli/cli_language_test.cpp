@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/cli/port_holders.h"
 #include "tests/simproc/sim_process.h"
 #include "tests/support/catalogue_pieces.h"
 #include "tests/support/state_home.h"
+#include "tests/support/test_lock_dir.h"
 #include "tests/support/test_environment.h"
 #include "tests/workflow/temp_files.h"
 #include "workflow/firmware_file.h"
@@ -152,9 +154,11 @@ TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishTextOfTheCatalogue) {
 
 // A run over several cameras: the parent's own lines, the words of each
 // port's events and outcome, the summary's headings, all through the
-// catalogue; and --port all where no port is there, for the summary alone
-// and its notice that no camera was found.
+// catalogue; --port all where no port is there, for the summary alone and
+// its notice that no camera was found; and where the one port is locked,
+// for the holder it names.
 TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishInARunOverSeveralCameras) {
+  UseTestLockDir();
   SimProcess second;
   ASSERT_TRUE(second.Start({"--ident", "JT605 ZOOM"})) << second.Error();
   const LanguageSettings pseudo("qps", "C.UTF-8");
@@ -164,9 +168,14 @@ TEST_F(CliLanguage, PseudoLanguageLeavesNoEnglishInARunOverSeveralCameras) {
   std::filesystem::create_directories(dir.Path("sys/class/tty"));
   setenv("JT605FW_SYSFS", dir.Path("sys").c_str(), 1);
   const Result none = RunCli(dir, {"update", "--port", "all", wrong});
-  unsetenv("JT605FW_SYSFS");
   EXPECT_EQ(none.status, 1) << none.out << none.err;
-  const std::string said = both.out + both.err + none.out + none.err;
+  LockingProgram locker(second.DevicePath());
+  second.MapToCom(1);
+  const Result locked = RunCli(dir, {"update", "--port", "all", wrong});
+  unsetenv("JT605FW_COM1");
+  unsetenv("JT605FW_SYSFS");
+  EXPECT_TRUE(Holds(locked.out, "sleep (")) << locked.out << locked.err;
+  const std::string said = both.out + both.err + none.out + none.err + locked.out + locked.err;
   ASSERT_TRUE(Holds(both.out, sim.DevicePath() + ": [")) << said;
   for (const std::string& english : EnglishCataloguePieces()) EXPECT_FALSE(Holds(said, english)) << english << "\n" << said;
 }

@@ -229,6 +229,8 @@ TEST(MultiDisplayInGerman, EventLinesTranslateTheChildsWordsAndMessages) {
        "COM2: falsche Datei: Die gewählte Datei ist falsch. Mit Weiter wählen Sie eine andere.\n"},
       {Json{{"event", "outcome"}, {"outcome", "failed"}, {"message", "not in the catalogue"}},
        "COM2: fehlgeschlagen: not in the catalogue\n"},
+      {Json{{"event", "file"}, {"ok", false}, {"problem", "size: expected 524416 bytes, got 100"}},
+       "COM2: Datei abgelehnt: Größe: erwartet 524416 Bytes, erhalten 100\n"},
   };
   for (const auto& [event, line] : cases) EXPECT_EQ(EventLine("COM2", event), line);
   res::UseLanguage("");
