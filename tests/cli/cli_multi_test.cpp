@@ -24,6 +24,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/cli/port_holders.h"
+#include "tests/cli/slave_line.h"
 #include "tests/simproc/sim_process.h"
 #include "tests/support/state_home.h"
 #include "tests/support/test_lock_dir.h"
@@ -241,19 +242,24 @@ class OnATerminal {
     }
     if (master >= 0) ::close(master);
   }
-  // Reads until the screen holds `text` (false after `seconds`).
-  bool Await(const std::string& text, int seconds) {
+  // Reads until `shown(screen)` holds (false after `seconds`).
+  template <typename Shown>
+  bool AwaitScreen(Shown shown, int seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (screen.find(text) == std::string::npos) {
+    while (!shown(screen)) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       pollfd fd{master, POLLIN, 0};
       if (::poll(&fd, 1, 200) <= 0) continue;
       char buffer[4096];
       const ssize_t got = ::read(master, buffer, sizeof buffer);
-      if (got <= 0) return screen.find(text) != std::string::npos;
+      if (got <= 0) return shown(screen);
       screen.append(buffer, static_cast<size_t>(got));
     }
     return true;
+  }
+  // Reads until the screen holds `text`.
+  bool Await(const std::string& text, int seconds) {
+    return AwaitScreen([&text](const std::string& shown) { return shown.find(text) != std::string::npos; }, seconds);
   }
   void Type(const std::string& text) { EXPECT_EQ(::write(master, text.data(), text.size()), ssize_t(text.size())); }
   int Wait() {
@@ -345,6 +351,93 @@ TEST_F(CliMulti, StopsReachEveryCamera) {
       ASSERT_TRUE(camera->Stop());
       EXPECT_EQ(camera->Summary().outcome, "incomplete");
     }
+  }
+}
+
+// The highest percent that the live lines have shown for `port` (-1: none).
+int ShownPercent(const std::string& screen, const std::string& port) {
+  int shown = -1;
+  const std::string start = "\x1b[2K" + port + "  ";
+  for (size_t at = screen.find(start); at != std::string::npos; at = screen.find(start, at + 1)) {
+    const std::string line = screen.substr(at, screen.find('\n', at) - at);
+    const size_t percent = line.find('%');
+    if (percent == std::string::npos) continue;
+    const size_t digits = line.find_last_not_of("0123456789", percent - 1) + 1;
+    if (digits < percent) shown = std::max(shown, std::stoi(line.substr(digits, percent - digits)));
+  }
+  return shown;
+}
+
+// Ctrl+C typed on the terminal: the line discipline sends SIGINT to the
+// parent and to every child at once, so each of them counts the press once
+// (the parent passes on only a Ctrl+C that it alone got). The first press
+// warns and every transfer goes on; the second stops them all, each camera
+// left without an end command, its line as it was found and its lock gone.
+TEST_F(CliMulti, CtrlCTypedOnTheTerminalWarnsThenStopsEveryCamera) {
+  std::vector<SlaveLine> found;
+  for (int i = 0; i < 3; ++i) {
+    const std::string device = Camera({}).DevicePath();
+    ASSERT_TRUE(CookSlave(device));
+    const std::optional<SlaveLine> line = SlaveSettings(device);
+    ASSERT_TRUE(line);
+    found.push_back(*line);
+  }
+  OnATerminal cli(Update({}));
+  // Whether every camera's live line has shown more than `percents`.
+  auto past = [&](const std::vector<int>& percents) {
+    return [&, percents](const std::string& screen) {
+      for (size_t i = 0; i < cameras.size(); ++i) {
+        if (ShownPercent(screen, cameras[i]->DevicePath()) <= percents[i]) return false;
+      }
+      return true;
+    };
+  };
+  // Every camera in its transfer.
+  ASSERT_TRUE(cli.AwaitScreen(past({0, 0, 0}), 60)) << cli.screen;
+
+  const std::string warning = "Press Ctrl+C again within 5 seconds to stop them all; the downloads go on.";
+  cli.Type("\x03");
+  ASSERT_TRUE(cli.Await(warning, 10)) << cli.screen;
+  // The downloads go on: every camera's percent moves past the one shown at
+  // the press (a child that took the press twice would have stopped).
+  std::vector<int> atPress;
+  for (const auto& camera : cameras) atPress.push_back(ShownPercent(cli.screen, camera->DevicePath()));
+  const size_t warnedAt = cli.screen.find(warning);
+  ASSERT_TRUE(cli.AwaitScreen(past(atPress), 30)) << cli.screen;
+  EXPECT_EQ(cli.screen.find("failed", warnedAt), std::string::npos) << cli.screen;
+
+  cli.Type("\x03");
+  EXPECT_EQ(cli.Wait(), 4) << cli.screen;
+  EXPECT_NE(cli.screen.find("Stopping the downloads.", warnedAt), std::string::npos) << cli.screen;
+  EXPECT_EQ(cli.screen.find(warning), cli.screen.rfind(warning)) << "warned once: " << cli.screen;
+  const Result history = RunCli(dir, {"history", "--json"});
+  std::map<std::string, Json> attempts;  // each attempt's newest record
+  for (const Json& record : JsonLines(history.out)) {
+    if (record.value("event", "") == "record") attempts[record.value("attempt", "")] = record;
+  }
+  ASSERT_EQ(attempts.size(), 3u) << history.out;
+  std::map<std::string, Json> byDevice;
+  for (const auto& [attempt, record] : attempts) byDevice[record.value("device", "")] = record;
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    SimProcess& camera = *cameras[i];
+    SCOPED_TRACE(camera.DevicePath());
+    EXPECT_NE(cli.screen.find("\x1b[2K" + camera.DevicePath() + "  NORVO JT605 ZOOM DEMO CAMERA 1.05  failed"),
+              std::string::npos)
+        << cli.screen;
+    EXPECT_FALSE(std::filesystem::exists(LockFileOf(camera.DevicePath()))) << "its lock is gone";
+    const std::optional<SlaveLine> line = SlaveSettings(camera.DevicePath());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, found[i]) << "the line as it was found";
+    ASSERT_TRUE(camera.Stop());
+    const SimSummary& summary = camera.Summary();
+    EXPECT_EQ(summary.outcome, "incomplete") << summary.text;
+    EXPECT_EQ(summary.Commands(0xAE), 0) << "no end command after a stopped transfer";
+    // The camera's own count: on past the percent shown at the first press.
+    EXPECT_GE(summary.Number("blocks_accepted"), (atPress[i] + 1) * 2048 / 100) << summary.text;
+    ASSERT_EQ(byDevice.count(camera.DevicePath()), 1u) << history.out;
+    const Json& record = byDevice.at(camera.DevicePath());
+    EXPECT_EQ(record.value("outcome", ""), "failed") << record.dump();
+    EXPECT_EQ(record.value("blocks_acknowledged", -1), summary.Number("blocks_accepted")) << record.dump();
   }
 }
 

@@ -2,11 +2,10 @@
 // jt605fw-cli as a program against a missing, a locked and a held device,
 // against jt605sim when a signal ends the run or the device goes away, and
 // its port listing on a fake sysfs.
-#include <asm/termbits.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +22,7 @@
 #include "platform/port_lock.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/port_holders.h"
+#include "tests/cli/slave_line.h"
 #include "tests/simproc/sim_process.h"
 #include "tests/support/state_home.h"
 #include "tests/support/test_lock_dir.h"
@@ -32,30 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The slave's settings, as an open of our own reads them.
-bool SlaveSettings(const std::string& device, termios2& settings) {
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  const bool ok = ::ioctl(fd, TCGETS2, &settings) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// Puts the slave in a state no updater leaves behind: canonical, echo, 4800.
-bool CookSlave(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  termios2 t{};
-  bool ok = ::ioctl(fd, TCGETS2, &t) == 0;
-  t.c_lflag |= ICANON | ECHO;
-  t.c_iflag |= ICRNL;
-  t.c_cflag = (t.c_cflag & ~CBAUD) | BOTHER;
-  t.c_ispeed = t.c_ospeed = 4800;
-  ok = ok && ::ioctl(fd, TCSETS2, &t) == 0;
-  ::close(fd);
-  return ok;
-}
 
 class CliPortProblems : public ::testing::Test {
  protected:
@@ -139,16 +115,16 @@ TEST_F(CliPortProblems, TerminationWhileSearchingRestoresTheLineAndReleasesTheLo
     SimProcess silent;
     ASSERT_TRUE(silent.Start({"--silent"})) << silent.Error();
     ASSERT_TRUE(CookSlave(silent.DevicePath()));
-    termios2 before{}, after{};
-    ASSERT_TRUE(SlaveSettings(silent.DevicePath(), before));
+    const std::optional<SlaveLine> before = SlaveSettings(silent.DevicePath());
+    ASSERT_TRUE(before);
     CliProcess cli(dir);
     std::vector<std::string> args{command, "--port", silent.DevicePath()};
     if (std::string(command) == "update") args.push_back(File());
     ASSERT_TRUE(cli.Start(args));
     // The search has the port, its lock, and the line in raw mode.
     auto raw = [&] {
-      termios2 now{};
-      return SlaveSettings(silent.DevicePath(), now) && !(now.c_lflag & ICANON);
+      const std::optional<SlaveLine> now = SlaveSettings(silent.DevicePath());
+      return now && !(now->lflag & ICANON);
     };
     for (int i = 0; i < 250 && !raw(); ++i) usleep(20000);
     ASSERT_TRUE(raw());
@@ -159,10 +135,11 @@ TEST_F(CliPortProblems, TerminationWhileSearchingRestoresTheLineAndReleasesTheLo
               std::string::npos)
         << cli.Err();
     EXPECT_FALSE(fs::exists(LockFileOf(silent.DevicePath())));
-    ASSERT_TRUE(SlaveSettings(silent.DevicePath(), after));
-    EXPECT_EQ(after.c_lflag, before.c_lflag) << std::hex << after.c_lflag << " " << before.c_lflag;
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_ospeed, 4800u);
+    const std::optional<SlaveLine> after = SlaveSettings(silent.DevicePath());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->lflag, before->lflag) << std::hex << after->lflag << " " << before->lflag;
+    EXPECT_EQ(after->iflag, before->iflag);
+    EXPECT_EQ(after->ospeed, 4800u);
   }
 }
 
