@@ -15,10 +15,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-# JT605FW_BUILD_DIR: another build tree (default build/).
+# JT605FW_BUILD_DIR: another build tree (default build/). JT605FW_NO_BUILD=1:
+# run the programs of that tree as they are, without looking for missing
+# packages or building (the tests run the demo from the tree they are in).
 build=${JT605FW_BUILD_DIR:-build}
-bash scripts/deps.sh run
-bash scripts/build.sh "$build"
+if [[ "${JT605FW_NO_BUILD:-0}" != 1 ]]; then
+  bash scripts/deps.sh run
+  bash scripts/build.sh "$build"
+fi
 
 gui=$build/shell/jt605fw
 cli=$build/cli/jt605fw-cli
