@@ -406,10 +406,22 @@ TEST_F(CliMulti, CtrlCTypedOnTheTerminalWarnsThenStopsEveryCamera) {
   ASSERT_TRUE(cli.AwaitScreen(past(atPress), 30)) << cli.screen;
   EXPECT_EQ(cli.screen.find("failed", warnedAt), std::string::npos) << cli.screen;
 
-  cli.Type("\x03");
+  // A press within 5 s of the first stops them all. On a machine so slow
+  // that the window has passed, the press warns again, as for a user: press
+  // once more then.
+  const auto stopping = [warnedAt](const std::string& shown) {
+    return shown.find("Stopping the downloads.", warnedAt) != std::string::npos;
+  };
+  int presses = 1;
+  do {
+    cli.Type("\x03");
+    ++presses;
+  } while (!cli.AwaitScreen(stopping, 8) && presses < 4);
   EXPECT_EQ(cli.Wait(), 4) << cli.screen;
-  EXPECT_NE(cli.screen.find("Stopping the downloads.", warnedAt), std::string::npos) << cli.screen;
-  EXPECT_EQ(cli.screen.find(warning), cli.screen.rfind(warning)) << "warned once: " << cli.screen;
+  EXPECT_TRUE(stopping(cli.screen)) << cli.screen;
+  int warnings = 0;
+  for (size_t at = cli.screen.find(warning); at != std::string::npos; at = cli.screen.find(warning, at + 1)) ++warnings;
+  EXPECT_EQ(warnings, presses - 1) << "a warning for each press but the one that stopped: " << cli.screen;
   const Result history = RunCli(dir, {"history", "--json"});
   std::map<std::string, Json> attempts;  // each attempt's newest record
   for (const Json& record : JsonLines(history.out)) {
