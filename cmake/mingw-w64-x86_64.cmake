@@ -16,7 +16,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Without -static the programs need three MinGW DLLs that Windows lacks.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Sections start on whole pages in the file: Wine's loader maps such a
+# section from the file and reads any other into memory at start, so with
+# the linker's 512-byte steps a program carried up to 32 MB of its debug
+# information in memory, more or less from one build to the next
+# (jt605fw-cli.exe peak under Wine 51.2 MB, 18.5 MB with whole pages).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--file-alignment=4096")
 
 find_program(JT605FW_WINE NAMES wine wine64)
 if(JT605FW_WINE)
